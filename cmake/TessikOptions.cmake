@@ -1,0 +1,28 @@
+# Warnings and sanitizers shared by every target of the project.
+add_library(tessik_options INTERFACE)
+add_library(tessik::options ALIAS tessik_options)
+target_compile_options(tessik_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# The binding layer's detailed error texts are part of the Python surface.
+target_compile_definitions(tessik_options INTERFACE PYBIND11_DETAILED_ERROR_MESSAGES)
+
+if(TESSIK_SANITIZE)
+  string(REPLACE "," ";" _sanitizers "${TESSIK_SANITIZE}")
+  foreach(_s IN LISTS _sanitizers)
+    add_compile_options(-fsanitize=${_s})
+    add_link_options(-fsanitize=${_s})
+  endforeach()
+  add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fno-sanitize-recover=all)
+endif()
+
+# tessik_add_gtest(NAME SOURCES... LIBS ...): one GoogleTest executable registered with ctest.
+function(tessik_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tessik::options GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "TESSIK_TEST=1")
+endfunction()

@@ -1,0 +1,123 @@
+#pragma once
+// The one simulated hardware state behind every mock device: last actuator commands,
+// fixed sensor values with Gaussian noise, and an optional attached simulator.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+
+#include "sim/SimPose.hpp"
+#include "state/ISimulator.hpp"
+
+namespace tessik::mock {
+
+enum class MotorDirection : std::uint8_t { Stopped = 0, Backward = 1, Forward = 2 };
+
+struct MotorRecord {
+    MotorDirection direction = MotorDirection::Stopped;
+    std::uint32_t magnitude = 0;  // duty 0-400, or |velocity| of the last velocity command
+    float position = 0.0f;        // encoder ticks
+    float bemf = 0.0f;            // BEMF units
+};
+
+struct ServoRecord {
+    std::uint8_t mode = 1;
+    std::int16_t position = 1500;
+};
+
+class MockHardwareState {
+public:
+    static constexpr std::size_t kMotorPorts = 4;
+    static constexpr std::size_t kServoPorts = 4;
+    static constexpr std::size_t kAnalogPorts = 6;
+    static constexpr std::size_t kDigitalPorts = 16;
+
+    // Created on first use and never destroyed, so it stays usable through every
+    // at-exit motor stop.
+    static MockHardwareState& instance();
+    static double secondsSinceStart();
+
+    MockHardwareState(const MockHardwareState&) = delete;
+    MockHardwareState& operator=(const MockHardwareState&) = delete;
+
+    bool ensureReady();
+
+    float noiseSample();
+    float addNoise(float value);
+
+    float accelX();
+    float accelY();
+    float accelZ();
+    float gyroX();
+    float gyroY();
+    float gyroZ();
+    float magX();
+    float magY();
+    float magZ();
+
+    std::uint16_t analogValue(std::uint8_t port);
+    bool digitalValue(std::uint8_t port);
+
+    void setMotorCommand(std::uint8_t port, MotorDirection direction, std::uint32_t duty);
+    void setMotorVelocity(std::uint8_t port, std::int32_t velocity);
+    std::int32_t motorPosition(std::uint8_t port);
+    float motorBemf(std::uint8_t port);
+    void setServo(std::uint8_t port, std::uint8_t mode, std::int16_t position);
+
+    bool hasSimulator();
+    void advanceSimulation();
+    void resetOdometryOrigin();
+    sim::SimPose odometryPose();
+    float simulatorYawRate();
+
+    // Simulator slot and stepping; each takes the simulator mutex.
+    void attachSimulator(std::unique_ptr<ISimulator> simulator);
+    std::unique_ptr<ISimulator> detachSimulator();
+    void setAutoStepEnabled(bool enabled);
+    void setTimeSource(std::function<double()> source);  // empty: stepping off
+    void setMaxSimStep(float seconds);
+    // Runs `fn` on the attached simulator (null when none) under the simulator mutex.
+    void withSimulator(const std::function<void(ISimulator*)>& fn);
+
+    // Read-only views of the actuator records, for tests of what a program commanded.
+    MotorRecord motorRecord(std::uint8_t port);
+    ServoRecord servoRecord(std::uint8_t port);
+
+    // Restarts the noise source from `seed`, so a run can be reproduced.
+    void seedNoise(std::uint32_t seed);
+
+private:
+    MockHardwareState();
+
+    void advanceSimulationLocked();  // simMutex held by the caller
+    float standardNormal();
+
+    std::mutex stateMutex;
+    std::array<MotorRecord, kMotorPorts> motors{};
+    std::array<ServoRecord, kServoPorts> servos{};
+    std::array<std::uint16_t, kAnalogPorts> analogValues{};
+    std::uint16_t digitalWord = 0;
+
+    std::mt19937 noiseEngine;
+    float noiseMean = 0.0f;
+    float noiseStddev = 0.01f;
+    std::optional<float> cachedNormal;
+
+    std::array<float, 3> gyro{0.0f, 0.0f, 0.0f};
+    std::array<float, 3> accel{0.0f, 0.0f, 9.81f};
+    std::array<float, 3> mag{0.0f, 0.0f, 1.0f};
+
+    std::mutex simMutex;
+    std::unique_ptr<ISimulator> simulator;
+    sim::SimPose odometryOrigin{};
+    bool autoStepEnabled = false;
+    std::function<double()> timeSource;
+    double lastStepTime = 0.0;
+    float maxSimStep = 0.05f;
+};
+
+}  // namespace tessik::mock

@@ -1,0 +1,1 @@
+"""The ostrel robot stack's shared packages (tessik ships the foundation records)."""
