@@ -26,3 +26,11 @@ function(tessik_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "TESSIK_TEST=1")
 endfunction()
+
+# tessik_add_bench(NAME SOURCES... LIBS ...): a native benchmark that prints its rows as JSON.
+function(tessik_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tessik::options Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

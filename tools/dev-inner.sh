@@ -35,7 +35,7 @@ case "$cmd" in
   bench)
     configure_and_build release >/dev/null
     python_env release
-    exec python3 "$TOP/bench/run.py" "$@" ;;
+    exec python3 "$TOP/bench/run.py" --build-dir "$(build_dir release)" "$@" ;;
   python)
     configure_and_build release >/dev/null
     python_env release
