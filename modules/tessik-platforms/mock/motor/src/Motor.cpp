@@ -1,0 +1,115 @@
+#include "motor/Motor.hpp"
+
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+#include "state/MockHardwareState.hpp"
+#include "tessik/devio/PortRegistries.hpp"
+#include "tessik/devio/TruncatingCast.hpp"
+#include "tessik/logging/Log.hpp"
+
+namespace tessik::devio::motor {
+
+namespace {
+
+using mock::MockHardwareState;
+using mock::MotorDirection;
+
+MockHardwareState& hardware() { return MockHardwareState::instance(); }
+
+// The mock state takes the port's low 8 bits; the constructor has checked the range.
+std::uint8_t portByte(std::int32_t port) { return static_cast<std::uint8_t>(port); }
+
+void stopPort(std::uint8_t port) { hardware().setMotorCommand(port, MotorDirection::Stopped, 0); }
+
+}  // namespace
+
+Motor::Motor(std::int32_t port, bool inverted, const foundation::MotorCalibration& calibration)
+    : port(port), inverted(inverted), calibration(calibration) {
+    this->calibration.validate();
+    motorPorts.checkRange(port);
+    motorPorts.claim(port);
+    try {
+        hardware().ensureReady();
+        TESSIK_LOG(info, "Mock Motor ctor port={} inverted={}", port, inverted);
+    } catch (...) {
+        // No destructor runs for a half-built motor, so the claim must not outlive it.
+        motorPorts.release(port);
+        throw;
+    }
+}
+
+Motor::~Motor() {
+    Motor::brake();
+    motorPorts.release(port);
+}
+
+void Motor::setSpeed(std::int32_t percent) {
+    if (percent < -100 || percent > 100) {
+        throw std::out_of_range("speed -100 - 100");
+    }
+    auto direction = MotorDirection::Stopped;
+    if (percent != 0) {
+        const bool forward = (percent > 0) != inverted;
+        direction = forward ? MotorDirection::Forward : MotorDirection::Backward;
+    }
+    const auto duty = static_cast<std::uint32_t>(std::abs(percent)) * 4;
+    hardware().setMotorCommand(portByte(port), direction, duty);
+}
+
+void Motor::setVelocity(std::int32_t velocity) {
+    if (inverted) {
+        // -INT32_MIN does not exist; the nearest drive the other way is INT32_MAX.
+        velocity = velocity == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
+                                                                        : -velocity;
+    }
+    hardware().setMotorVelocity(portByte(port), velocity);
+}
+
+// Position moves run in the coprocessor firmware, which the mock does not have.
+void Motor::moveToPosition(std::int32_t, std::int32_t) {}
+void Motor::moveRelative(std::int32_t, std::int32_t) {}
+bool Motor::isDone() { return true; }
+void Motor::resetPositionCounter() {}
+
+std::int32_t Motor::getPosition() { return hardware().motorPosition(portByte(port)); }
+
+std::int32_t Motor::getBemf() { return truncateToInt<std::int32_t>(hardware().motorBemf(portByte(port))); }
+
+// The mock has no coast mode: brake and off both command a stop.
+void Motor::brake() {
+    stopPort(portByte(port));
+    TESSIK_LOG(info, "Mock Motor port={} brake", port);
+}
+
+void Motor::off() {
+    stopPort(portByte(port));
+    TESSIK_LOG(info, "Mock Motor port={} off", port);
+}
+
+const foundation::MotorCalibration& Motor::getCalibration() const { return calibration; }
+
+void Motor::setCalibration(const foundation::MotorCalibration& newCalibration) {
+    newCalibration.validate();
+    calibration = newCalibration;
+    TESSIK_LOG(info, "Mock Motor port={} setCalibration ticks_to_rad={}", port, calibration.ticks_to_rad);
+}
+
+std::int32_t Motor::getPort() const { return port; }
+
+bool Motor::isInverted() const { return inverted; }
+
+void Motor::disableAll() {
+    for (std::uint8_t p = 0; p < mock::MockHardwareState::kMotorPorts; ++p) {
+        stopPort(p);
+    }
+    TESSIK_LOG(info, "Mock Motor disableAll executed");
+}
+
+void Motor::enableAll() { TESSIK_LOG(info, "Mock Motor enableAll executed (no-op on mock)"); }
+
+// The mock has no hardware watchdog to keep alive.
+void Motor::sendHeartbeat() {}
+
+}  // namespace tessik::devio::motor
