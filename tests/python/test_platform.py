@@ -131,7 +131,8 @@ def test_require_healthy_log_lines(child, tmp_path):
     log = (tmp_path / ".ostrel/logs/tessik.log").read_text()
     lines = log.splitlines()
     failed = next(i for i, line in enumerate(lines) if line.endswith("[Platform] probe failed:"))
-    assert " | error    | " in lines[failed]
+    # The level column, and the source column naming this file's origin (src/Platform of tessik-devio).
+    assert " | error    | d.Platform.cpp " in lines[failed]
     assert "\n".join(lines[failed + 1:failed + 5]) + "\n" == IMU_FAILED
     ok_line = next(line for line in lines if "[Platform] probe ok" in line)
     assert ok_line.endswith(" | [Platform] probe ok (3 components)")
