@@ -1,0 +1,90 @@
+#pragma once
+// Converts the `data` argument of Bimix.fit into a contiguous array of doubles.
+// A one-dimensional float64 buffer (a numpy array) is copied in one go and the plain
+// floats of a list or tuple are read directly; every other element, and every other
+// sequence, takes pybind11's own conversion, so what is accepted and the TypeError for
+// what is not stay the standard ones.
+
+#include <cstring>
+#include <vector>
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+namespace tessik::bindings::bimix {
+
+struct FloatArray {
+    std::vector<double> values;
+};
+
+}  // namespace tessik::bindings::bimix
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<tessik::bindings::bimix::FloatArray> {
+    using Standard = make_caster<std::vector<double>>;
+
+    PYBIND11_TYPE_CASTER(tessik::bindings::bimix::FloatArray, Standard::name);
+
+    bool load(handle src, bool convert) {
+        // Only sequences, as the standard conversion: a float64 buffer alone is not enough.
+        if (!src || !PySequence_Check(src.ptr()) || PyUnicode_Check(src.ptr()) || PyBytes_Check(src.ptr())) {
+            return false;
+        }
+        if (loadFloat64Buffer(src)) return true;
+        if (PyList_CheckExact(src.ptr()) || PyTuple_CheckExact(src.ptr())) return loadItems(src, convert);
+        Standard standard;
+        if (!standard.load(src, convert)) return false;
+        value.values = cast_op<std::vector<double>&&>(std::move(standard));
+        return true;
+    }
+
+private:
+    bool loadFloat64Buffer(handle src) {
+        if (!PyObject_CheckBuffer(src.ptr())) return false;
+        buffer_info info;
+        try {
+            info = reinterpret_borrow<buffer>(src).request();
+        } catch (const error_already_set&) {
+            return false;  // the sequence path decides
+        }
+        if (info.ndim != 1 || !info.item_type_is_equivalent_to<double>()) return false;
+        const auto size = static_cast<std::size_t>(info.shape[0]);
+        const auto stride = info.strides[0];
+        const auto* first = static_cast<const char*>(info.ptr);
+        std::vector<double>& out = value.values;
+        out.resize(size);
+        if (stride == static_cast<ssize_t>(sizeof(double))) {
+            std::memcpy(out.data(), first, size * sizeof(double));
+        } else {
+            for (std::size_t i = 0; i < size; ++i) {
+                std::memcpy(&out[i], first + static_cast<ssize_t>(i) * stride, sizeof(double));
+            }
+        }
+        return true;
+    }
+
+    // The size is read again on every step and a converted item is held while its
+    // conversion runs, since a __float__ of an item may change the list.
+    bool loadItems(handle sequence, bool convert) {
+        const bool isList = PyList_CheckExact(sequence.ptr());
+        auto size = [&] { return isList ? PyList_GET_SIZE(sequence.ptr()) : PyTuple_GET_SIZE(sequence.ptr()); };
+        std::vector<double>& out = value.values;
+        out.clear();
+        out.reserve(static_cast<std::size_t>(size()));
+        for (ssize_t i = 0; i < size(); ++i) {
+            PyObject* item = isList ? PyList_GET_ITEM(sequence.ptr(), i) : PyTuple_GET_ITEM(sequence.ptr(), i);
+            if (PyFloat_CheckExact(item)) {
+                out.push_back(PyFloat_AS_DOUBLE(item));
+                continue;
+            }
+            make_caster<double> element;
+            if (!element.load(reinterpret_borrow<object>(item), convert)) return false;
+            out.push_back(cast_op<double>(element));
+        }
+        return true;
+    }
+};
+
+}  // namespace pybind11::detail
