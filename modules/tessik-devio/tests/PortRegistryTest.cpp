@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,8 @@ struct Instance {
     const char* warning;  // with the port 3 in place of the braces
     const char* source;   // the device layer's file of the kind
 };
+
+void PrintTo(const Instance& kind, std::ostream* os) { *os << kind.name; }
 
 class PortRegistryInstanceTest : public ::testing::TestWithParam<Instance> {
 protected:
@@ -93,6 +96,8 @@ struct RangeCase {
     std::int32_t port;
     bool accepted;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << "port " << c.port; }
 
 class PortRangeTest : public ::testing::TestWithParam<RangeCase> {};
 

@@ -1,6 +1,7 @@
 #include "tessik/devio/imu/TurnAxis.hpp"
 
 #include <array>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,8 @@ struct AcceptedMode {
     TurnAxis axis;
     float sign;
 };
+
+void PrintTo(const AcceptedMode& mode, std::ostream* os) { *os << '\'' << mode.text << '\''; }
 
 class AcceptedModeTest : public ::testing::TestWithParam<AcceptedMode> {};
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 
 #include <gmock/gmock.h>
@@ -49,6 +50,8 @@ struct Command {
     MotorDirection direction;
     std::uint32_t magnitude;
 };
+
+void PrintTo(const Command& c, std::ostream* os) { *os << (c.inverted ? "inverted " : "") << c.value; }
 
 class MotorSpeedTest : public MotorTest, public ::testing::WithParamInterface<Command> {};
 
