@@ -18,8 +18,10 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 
 
-def python_benchmarks():
+def python_benchmarks(only):
     for path in sorted(HERE.glob("bench_*.py")):
+        if only and only not in path.stem:
+            continue
         spec = importlib.util.spec_from_file_location(path.stem, path)
         module = importlib.util.module_from_spec(spec)
         spec.loader.exec_module(module)
@@ -62,9 +64,7 @@ def main():
     args = parser.parse_args()
 
     rows = []
-    for name, run in python_benchmarks():
-        if args.only and args.only not in name:
-            continue
+    for name, run in python_benchmarks(args.only):
         print(f"running {name} ...", file=sys.stderr, flush=True)
         rows.extend(run(args.quick))
     for name, exe in native_benchmarks(args.build_dir):

@@ -13,13 +13,13 @@ def test_devio_load_fails_with_cause_when_foundation_is_missing(child):
         try:
             import devio
         except ImportError as e:
-            print(type(e).__name__, e, type(e.__cause__).__name__, e.__cause__ is e.__context__, sep="|")
+            print("RESULT", type(e).__name__, e, type(e.__cause__).__name__, e.__cause__ is e.__context__, sep="|")
         """
     )
     assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == "ImportError|initialization failed|ModuleNotFoundError|True"
+    assert "RESULT|ImportError|initialization failed|ModuleNotFoundError|True" in result.stdout.splitlines()
 
 
 def test_foundation_is_imported_with_devio(child):
-    result = child("import sys, devio; print('ostrel.foundation' in sys.modules)")
-    assert result.stdout.strip() == "True", result.stderr
+    result = child("import sys, devio; print('RESULT', 'ostrel.foundation' in sys.modules)")
+    assert "RESULT True" in result.stdout.splitlines(), result.stderr
