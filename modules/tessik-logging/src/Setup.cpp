@@ -1,0 +1,74 @@
+#include "tessik/logging/Setup.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "tessik/logging/ElapsedTimeFormatter.hpp"
+#include "tessik/logging/LinePattern.hpp"
+
+namespace logging {
+namespace {
+
+// Trivially destructible, so log calls made while the process exits can still use them.
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+std::mutex setupMutex;
+bool firstUse = false;              // guarded by setupMutex; set before anything can fail
+std::atomic<bool> settled = false;  // initialize() has returned or thrown
+
+}  // namespace
+
+void initialize() {
+    firstUse = true;
+    startTime = std::chrono::steady_clock::now();
+
+    const std::filesystem::path directory = logDirectory;
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        throw std::filesystem::filesystem_error("create_directories", directory, error);
+    }
+
+    auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
+    console->set_level(spdlog::level::trace);
+    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((directory / logFileName).string(),
+                                                                       maxLogFileSize, rotatedLogFiles,
+                                                                       /*rotate_on_open=*/false);
+    file->set_level(spdlog::level::trace);
+
+    auto formatter = makeLineFormatter();
+    console->set_formatter(formatter->clone());
+    file->set_formatter(std::move(formatter));
+
+    auto logger = std::make_shared<spdlog::logger>("core", spdlog::sinks_init_list{console, file});
+    // Filtering per source happens in shouldLog; the logger itself passes everything.
+    logger->set_level(spdlog::level::trace);
+    logger->flush_on(spdlog::level::warn);
+    spdlog::set_default_logger(logger);
+    spdlog::flush_every(std::chrono::seconds(3));
+
+    logger->info("Logging to directory: {}", std::filesystem::absolute(directory).string());
+}
+
+void setUpOnce() {
+    if (settled.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::lock_guard lock(setupMutex);
+    if (firstUse) {
+        return;
+    }
+    struct Settle {
+        ~Settle() { settled.store(true, std::memory_order_release); }
+    } settle;
+    initialize();
+}
+
+}  // namespace logging

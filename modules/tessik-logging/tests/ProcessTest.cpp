@@ -1,0 +1,256 @@
+// Set-up, the log file and exit, each observed in a forked child: the set-up happens once
+// per process, and the parent never logs, so every child starts from the state at load.
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <latch>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
+
+#include "ScratchDirectory.hpp"
+#include "tessik/logging/Log.hpp"
+#include "tessik/logging/ThresholdTable.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string logFile = ".ostrel/logs/tessik.log";
+const std::string noSource(30, ' ');
+const std::string thisSource = "l.ProcessTest.cpp             ";
+
+std::atomic<bool> logAtExit = false;
+
+// Like the signal watchdog: a default-priority initialiser registers an at-exit function that logs.
+[[maybe_unused]] const bool atExitRegistered = std::atexit([] {
+    if (logAtExit) {
+        TESSIK_LOG(info, "logged at exit");
+    }
+}) == 0;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::istringstream text(readFile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Keeps the child's console lines out of the test output, and readable.
+void consoleToFile() { std::freopen("console.txt", "a", stdout); }
+
+void expectLayout(const std::vector<std::string>& lines) {
+    const std::regex layout(
+        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| [ \d]{4}\d\.\d{3}s \| (trace   |debug   |info    |warning |error   |critical) \| .{30,} \| .*$)");
+    for (const auto& line : lines) {
+        EXPECT_TRUE(std::regex_match(line, layout)) << line;
+    }
+}
+
+void expectEnd(const std::string& line, const std::string& end) {
+    EXPECT_TRUE(line.ends_with(end)) << "line:     " << line << "\nexpected: ..." << end;
+}
+
+class LogProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        fs::current_path(scratch_.path());
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+private:
+    tessik::test::ScratchDirectory scratch_;
+    fs::path previous_;
+};
+
+TEST_F(LogProcess, FirstCallCreatesTheDirectoryAndNamesItFirst) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            TESSIK_LOG(info, "first message {}", 1);
+            spdlog::info("straight through the library");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+
+    const auto lines = readLines(logFile);
+    ASSERT_EQ(lines.size(), 3u);
+    expectEnd(lines[0], " | info     | " + noSource + " | Logging to directory: " + fs::absolute(".ostrel/logs").string());
+    expectEnd(lines[1], " | info     | " + thisSource + " | first message 1");
+    // Outside logging::write the source column is empty.
+    expectEnd(lines[2], " | info     | " + noSource + " | straight through the library");
+    expectLayout(lines);
+
+    // The console has the same lines; only the elapsed column is taken per sink.
+    const std::regex elapsed(R"( \| [ \d]{4}\d\.\d{3}s \| )");
+    auto console = readLines("console.txt");
+    ASSERT_EQ(console.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(std::regex_replace(console[i], elapsed, " | E | "), std::regex_replace(lines[i], elapsed, " | E | "));
+    }
+}
+
+TEST_F(LogProcess, ASecondProcessAppendsToTheFile) {
+    for (const int run : {1, 2}) {
+        EXPECT_EXIT(
+            {
+                consoleToFile();
+                TESSIK_LOG(info, "run {}", run);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+
+    const auto lines = readLines(logFile);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("Logging to directory: "), std::string::npos);
+    expectEnd(lines[1], " | run 1");
+    EXPECT_NE(lines[2].find("Logging to directory: "), std::string::npos);
+    expectEnd(lines[3], " | run 2");
+    EXPECT_FALSE(fs::exists(".ostrel/logs/tessik.1.log"));
+}
+
+TEST_F(LogProcess, WarnAndErrorLinesAreInTheFileWhenTheCallReturns) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            TESSIK_LOG(warn, "warned");
+            const bool warned = readFile(logFile).find("| warned") != std::string::npos;
+            TESSIK_LOG(error, "failed");
+            const bool failed = readFile(logFile).find("| failed") != std::string::npos;
+            std::_Exit(warned && failed ? 0 : 1);  // no flush at exit
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LogProcess, WriteIgnoresThresholdsAndWritesUnknownLevelsAsInfo) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            logging::thresholds().setDefaultLevel(logging::error);
+            const bool filtered = !logging::shouldLog(logging::info, __FILE__);
+            logging::write(logging::info, __FILE__, "written anyway");
+            logging::write(9, nullptr, "unknown level");
+            TESSIK_LOG(warn, "below the threshold");
+            std::exit(filtered ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+
+    const auto lines = readLines(logFile);
+    ASSERT_EQ(lines.size(), 3u);
+    expectEnd(lines[1], " | info     | " + thisSource + " | written anyway");
+    expectEnd(lines[2], " | info     | " + noSource + " | unknown level");
+}
+
+TEST_F(LogProcess, AFailedSetUpThrowsOnceAndLaterCallsUseTheLibraryLogger) {
+    std::ofstream(".ostrel") << "a file where the log directory should go\n";
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            try {
+                TESSIK_LOG(info, "never written");
+                std::_Exit(2);
+            } catch (const fs::filesystem_error& failure) {
+                std::fprintf(stderr, "%s\n", failure.what());
+            }
+            fs::remove(".ostrel");
+            TESSIK_LOG(info, "after the failure");
+            std::fflush(stdout);
+            // The set-up is not tried again, so no directory appears.
+            std::_Exit(fs::exists(".ostrel") ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), "create_directories.*\\.ostrel/logs");
+    EXPECT_NE(readFile("console.txt").find("after the failure"), std::string::npos);
+}
+
+// Runs `log(i)` on `count` threads released together; returns how many calls threw.
+template <class Log>
+int logTogether(int count, Log log) {
+    std::latch start(count);
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            try {
+                log(i);
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    return failures;
+}
+
+TEST_F(LogProcess, ThreadsLoggingFirstTogetherShareOneSetUp) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            const int failures = logTogether(8, [](int i) { TESSIK_LOG(info, "thread {}", i); });
+            std::exit(failures);
+        },
+        testing::ExitedWithCode(0), "");
+
+    const auto lines = readLines(logFile);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_NE(lines[0].find("Logging to directory: "), std::string::npos);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(" | thread "), std::string::npos) << lines[i];
+    }
+}
+
+TEST_F(LogProcess, ThreadsMeetingAFailingSetUpSeeOneFailure) {
+    std::ofstream(".ostrel") << "blocks the log directory\n";
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            std::_Exit(logTogether(8, [](int i) { TESSIK_LOG(info, "thread {}", i); }));
+        },
+        testing::ExitedWithCode(1), "");  // the status is the number of calls that threw
+}
+
+class LogAtExit : public LogProcess, public testing::WithParamInterface<bool> {};
+
+TEST_P(LogAtExit, KeepsTheLineOfAnAtExitFunctionRegisteredAtLoad) {
+    const bool loggedBefore = GetParam();
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            logAtExit = true;
+            if (loggedBefore) {
+                TESSIK_LOG(info, "before exit");
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+
+    const auto lines = readLines(logFile);
+    ASSERT_EQ(lines.size(), loggedBefore ? 3u : 2u);
+    expectEnd(lines.back(), " | info     | " + thisSource + " | logged at exit");
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUp, LogAtExit, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "BeforeExit" : "DuringExit"; });
+
+}  // namespace
