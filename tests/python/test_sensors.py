@@ -13,16 +13,15 @@ def test_ports_zero_to_highest_are_accepted(sensor, highest):
     assert sensor(np.int64(1)).port == 1  # any integer with __index__
 
 
-@pytest.mark.parametrize("sensor, highest", SENSORS)
-@pytest.mark.parametrize("offset", [1, -(2**31)])
-def test_ports_outside_the_range_raise_index_error(sensor, highest, offset):
-    # Ports are compared as unsigned numbers, so negative ones are out of range too.
-    port = highest + 1 if offset == 1 else offset
+# Ports are compared as unsigned numbers, so every negative port is out of range too.
+@pytest.mark.parametrize(
+    "sensor, port",
+    [(sensor, port) for sensor, highest in SENSORS for port in (highest + 1, -1, -(2**31))],
+)
+def test_ports_outside_the_range_raise_index_error(sensor, port):
     with pytest.raises(IndexError) as e:
         sensor(port)
     assert str(e.value) == "Port number out of range"
-    with pytest.raises(IndexError):
-        sensor(-1)
 
 
 @pytest.mark.parametrize("sensor", [s for s, _ in SENSORS])
