@@ -30,7 +30,8 @@ def test_first_log_call_creates_the_directory_and_names_it_on_the_first_line(chi
     assert all(LINE.fullmatch(line) for line in lines), lines
     # The console shows the same lines (no colour when it is not a terminal); only the
     # elapsed column is read per sink.
-    assert [without_elapsed(line) for line in result.stdout.splitlines()] == [without_elapsed(line) for line in lines]
+    console = result.stdout.splitlines()
+    assert [without_elapsed(line) for line in console] == [without_elapsed(line) for line in lines]
 
 
 def test_a_second_process_appends_to_the_file(child, tmp_path):

@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,8 @@
 namespace {
 
 // The mean time of `calls` calls, in nanoseconds per call.
-double nanosecondsPerCall(const std::function<void(int)>& call, int calls) {
+template <class Call>
+double nanosecondsPerCall(int calls, Call call) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < calls; ++i) {
         call(i);
@@ -50,14 +52,27 @@ std::shared_ptr<spdlog::logger> plainLogger() {
     return logger;
 }
 
-struct Pair {
+// The best time per call of ours and of plain spdlog for one case.
+struct Best {
     const char* name;
-    int calls;
-    std::function<void(int)> ours;
-    std::function<void(int)> plain;
-    double oursBest = 1e300;
-    double plainBest = 1e300;
+    double ours = std::numeric_limits<double>::infinity();
+    double plain = std::numeric_limits<double>::infinity();
+
+    void keep(double oursNow, double plainNow) {
+        ours = std::min(ours, oursNow);
+        plain = std::min(plain, plainNow);
+    }
 };
+
+// One result row; `ratio` is ours over plain spdlog.
+std::string row(std::string_view name, double nanoseconds, std::optional<double> ratio = std::nullopt) {
+    auto text = fmt::format(R"({{"benchmark": "logging", "case": "{}", "value": {:.2f}, "unit": "ns/call")", name,
+                            nanoseconds);
+    if (ratio) {
+        text += fmt::format(R"(, "ratio": {:.3f}, "against": "plain spdlog, same sinks and pattern")", *ratio);
+    }
+    return text + "}";
+}
 
 }  // namespace
 
@@ -78,21 +93,17 @@ int main(int argc, char** argv) {
     TESSIK_LOG(info, "benchmark set-up");
     const auto plain = plainLogger();
 
-    std::vector<Pair> pairs;
-    pairs.push_back({"filtered trace call", quick ? 200'000 : 2'000'000,
-                     [](int i) { TESSIK_LOG(trace, "value {} of {}", i, 42); },
-                     [&](int i) { plain->trace("value {} of {}", i, 42); }});
-    pairs.push_back({"emitted info line", quick ? 20'000 : 200'000,
-                     [](int i) { TESSIK_LOG(info, "value {} of {}", i, 42); },
-                     [&](int i) { plain->info("value {} of {}", i, 42); }});
+    Best filtered{"filtered trace call"};
+    Best emitted{"emitted info line"};
+    const int filteredCalls = quick ? 200'000 : 2'000'000;
+    const int emittedCalls = quick ? 20'000 : 200'000;
 
     // Alternating rounds, so drift in the machine's speed hits both sides alike.
-    const int rounds = quick ? 3 : 7;
-    for (int round = 0; round < rounds; ++round) {
-        for (auto& pair : pairs) {
-            pair.oursBest = std::min(pair.oursBest, nanosecondsPerCall(pair.ours, pair.calls));
-            pair.plainBest = std::min(pair.plainBest, nanosecondsPerCall(pair.plain, pair.calls));
-        }
+    for (int round = 0, rounds = quick ? 3 : 7; round < rounds; ++round) {
+        filtered.keep(nanosecondsPerCall(filteredCalls, [](int i) { TESSIK_LOG(trace, "value {} of {}", i, 42); }),
+                      nanosecondsPerCall(filteredCalls, [&](int i) { plain->trace("value {} of {}", i, 42); }));
+        emitted.keep(nanosecondsPerCall(emittedCalls, [](int i) { TESSIK_LOG(info, "value {} of {}", i, 42); }),
+                     nanosecondsPerCall(emittedCalls, [&](int i) { plain->info("value {} of {}", i, 42); }));
     }
 
     std::fflush(stdout);
@@ -100,12 +111,9 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(std::filesystem::temp_directory_path());
 
     std::vector<std::string> rows;
-    for (const auto& pair : pairs) {
-        rows.push_back(fmt::format(R"json({{"benchmark": "logging", "case": "{} (plain spdlog)", "value": {:.2f}, "unit": "ns/call"}})json",
-                                   pair.name, pair.plainBest));
-        rows.push_back(fmt::format(
-            R"json({{"benchmark": "logging", "case": "{}", "value": {:.2f}, "unit": "ns/call", "ratio": {:.3f}, "against": "plain spdlog, same sinks and pattern"}})json",
-            pair.name, pair.oursBest, pair.oursBest / pair.plainBest));
+    for (const auto& best : {filtered, emitted}) {
+        rows.push_back(row(fmt::format("{} (plain spdlog)", best.name), best.plain));
+        rows.push_back(row(best.name, best.ours, best.ours / best.plain));
     }
     std::puts(fmt::format("[{}]", fmt::join(rows, ",\n ")).c_str());
 

@@ -8,7 +8,9 @@ namespace {
 
 constexpr bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-void append(spdlog::memory_buf_t& out, std::string_view text) { out.append(text.data(), text.data() + text.size()); }
+void append(spdlog::memory_buf_t& out, std::string_view text) {
+    out.append(text.data(), text.data() + text.size());
+}
 
 void append(spdlog::memory_buf_t& out, char c) { out.push_back(c); }
 

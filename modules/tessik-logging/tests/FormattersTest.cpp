@@ -42,7 +42,9 @@ struct LineCase {
     const char* sourceFile;
     const char* levelColumn;
     const char* sourceColumn;
-    friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.levelColumn << " from \"" << c.sourceFile << '"'; }
+    friend void PrintTo(const LineCase& c, std::ostream* os) {
+        *os << c.levelColumn << " from \"" << c.sourceFile << '"';
+    }
 };
 
 // Formats one message with the given file as the current source.

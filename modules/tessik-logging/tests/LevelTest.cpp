@@ -18,7 +18,7 @@ class Levels : public testing::TestWithParam<LevelCase> {};
 
 TEST_P(Levels, ThresholdComparesTheRawValueWhileTheLibraryLevelFallsBackToInfo) {
     const logging::ThresholdTable delivered;
-    EXPECT_EQ(delivered.passes(GetParam().level, "/src/tessik-devio/src/Motor.cpp"), GetParam().passesDefaultThreshold);
+    EXPECT_EQ(delivered.passes(GetParam().level, "/r/src/Motor.cpp"), GetParam().passesDefaultThreshold);
     EXPECT_EQ(logging::toLibraryLevel(GetParam().level), GetParam().libraryLevel);
 }
 

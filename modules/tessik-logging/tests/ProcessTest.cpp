@@ -57,8 +57,8 @@ std::vector<std::string> readLines(const std::string& path) {
 void consoleToFile() { std::freopen("console.txt", "a", stdout); }
 
 void expectLayout(const std::vector<std::string>& lines) {
-    const std::regex layout(
-        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| [ \d]{4}\d\.\d{3}s \| (trace   |debug   |info    |warning |error   |critical) \| .{30,} \| .*$)");
+    const std::regex layout(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| [ \d]{4}\d\.\d{3}s \| )"
+                            R"((trace   |debug   |info    |warning |error   |critical) \| .{30,} \| .*$)");
     for (const auto& line : lines) {
         EXPECT_TRUE(std::regex_match(line, layout)) << line;
     }
@@ -93,7 +93,8 @@ TEST_F(LogProcess, FirstCallCreatesTheDirectoryAndNamesItFirst) {
 
     const auto lines = readLines(logFile);
     ASSERT_EQ(lines.size(), 3u);
-    expectEnd(lines[0], " | info     | " + noSource + " | Logging to directory: " + fs::absolute(".ostrel/logs").string());
+    const auto directory = fs::absolute(".ostrel/logs").string();
+    expectEnd(lines[0], " | info     | " + noSource + " | Logging to directory: " + directory);
     expectEnd(lines[1], " | info     | " + thisSource + " | first message 1");
     // Outside logging::write the source column is empty.
     expectEnd(lines[2], " | info     | " + noSource + " | straight through the library");
@@ -104,7 +105,8 @@ TEST_F(LogProcess, FirstCallCreatesTheDirectoryAndNamesItFirst) {
     auto console = readLines("console.txt");
     ASSERT_EQ(console.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(std::regex_replace(console[i], elapsed, " | E | "), std::regex_replace(lines[i], elapsed, " | E | "));
+        EXPECT_EQ(std::regex_replace(console[i], elapsed, " | E | "),
+                  std::regex_replace(lines[i], elapsed, " | E | "));
     }
 }
 

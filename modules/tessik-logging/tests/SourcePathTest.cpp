@@ -57,7 +57,9 @@ struct StripCase {
     const char* path;
     const char* root;
     const char* expected;
-    friend void PrintTo(const StripCase& c, std::ostream* os) { *os << '"' << c.path << "\" under \"" << c.root << '"'; }
+    friend void PrintTo(const StripCase& c, std::ostream* os) {
+        *os << '"' << c.path << "\" under \"" << c.root << '"';
+    }
 };
 
 class StripRoot : public testing::TestWithParam<StripCase> {};
