@@ -1,0 +1,87 @@
+// This test program carries the watchdog like the devio module does: it started while
+// the program loaded, so every test here runs with a live watch thread.
+
+#include "watchdog/SignalWatchdog.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "state/MockHardwareState.hpp"
+
+namespace {
+
+using tessik::mock::ISimulator;
+using tessik::mock::MockHardwareState;
+using tessik::mock::MotorDirection;
+using tessik::mock::SignalWatchdog;
+
+// Echoes every motor command to stderr as "[port:percent]", so a death test can see
+// what reached the hardware before the signal ended the process.
+struct CommandEcho : ISimulator {
+    void step(float) override {}
+    void setMotorPercent(std::uint8_t port, std::int32_t percent) override {
+        std::fprintf(stderr, "[%d:%d]", port, percent);
+    }
+    void setMotorVelocity(std::uint8_t, std::int32_t) override {}
+    std::int32_t motorPosition(std::uint8_t) override { return 0; }
+    std::int32_t motorBemf(std::uint8_t) override { return 0; }
+    std::optional<std::uint16_t> analogValue(std::uint8_t) override { return std::nullopt; }
+    tessik::sim::SimPose pose() const override { return {}; }
+    float yawRate() const override { return 0.0f; }
+};
+
+void driveAllMotors(MockHardwareState& state) {
+    for (std::uint8_t port = 0; port < MockHardwareState::kMotorPorts; ++port) {
+        state.setMotorCommand(port, MotorDirection::Forward, 200);
+    }
+}
+
+class SignalPathTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalPathTest, StopsEveryMotorThenEndsByTheSameSignal) {
+    // A fresh process for the child: a forked one would lack the watch thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int signal = GetParam();
+    EXPECT_EXIT(
+        {
+            auto& state = MockHardwareState::instance();
+            driveAllMotors(state);
+            state.attachSimulator(std::make_unique<CommandEcho>());
+            std::raise(signal);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(signal), "^\\[0:0\\]\\[1:0\\]\\[2:0\\]\\[3:0\\]$");
+}
+
+INSTANTIATE_TEST_SUITE_P(InterruptAndTerminate, SignalPathTest, ::testing::Values(SIGINT, SIGTERM));
+
+TEST(SignalWatchdogExitTest, StopDisablesOnceAndLaterSignalsChangeNothing) {
+    auto& state = MockHardwareState::instance();
+    driveAllMotors(state);
+
+    SignalWatchdog::stop();
+    for (std::uint8_t port = 0; port < MockHardwareState::kMotorPorts; ++port) {
+        EXPECT_EQ(state.motorRecord(port).direction, MotorDirection::Stopped) << "port " << int(port);
+        EXPECT_EQ(state.motorRecord(port).magnitude, 0u) << "port " << int(port);
+    }
+
+    // The final guard and a second stop find the motors already disabled.
+    state.setMotorCommand(0, MotorDirection::Forward, 200);
+    EXPECT_FALSE(SignalWatchdog::disableMotorsOnce());
+    SignalWatchdog::stop();
+
+    // With the watch loop ended, a signal is only recorded: this process lives on.
+    std::raise(SIGINT);
+    std::this_thread::sleep_for(4 * SignalWatchdog::kPollPeriod);
+    EXPECT_EQ(state.motorRecord(0).direction, MotorDirection::Forward);
+}
+
+}  // namespace
