@@ -1,16 +1,20 @@
 """The log file that devio writes under the working directory: where it goes, the shape
-of its lines, its flushing, and what happens when it cannot be made. Logging is set up
-once per process, so each case runs in a child interpreter in a fresh directory."""
+of its lines, its flushing, what happens when it cannot be made, and the lines logged
+while the process exits. Logging is set up once per process, so each case runs in a
+child interpreter in a fresh directory."""
 
 import re
+
+import pytest
 
 LINE = re.compile(
     r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| [ \d]{4}\d\.\d{3}s "
     r"\| (trace   |debug   |info    |warning |error   |critical) \| .{30,} \| .*"
 )
 NO_SOURCE = " " * 30
-PLATFORM_SOURCE = "d.Platform.cpp".ljust(30)
-PROBE_OK = "from devio.platform import Platform\nPlatform.require_healthy()\n"
+MOTOR_SOURCE = "p.Motor.cpp".ljust(30)
+DISABLE_ALL = "Mock Motor disableAll executed"
+ONE_MOTOR = "import devio\ndevio.Motor(0)\n"
 
 
 def without_elapsed(line):
@@ -21,12 +25,16 @@ def log_lines(directory):
     return (directory / ".ostrel" / "logs" / "tessik.log").read_text().splitlines()
 
 
+def messages(directory):
+    return [line.split(" | ", 4)[4] for line in log_lines(directory)]
+
+
 def test_first_log_call_creates_the_directory_and_names_it_on_the_first_line(child, tmp_path):
-    result = child(PROBE_OK, cwd=tmp_path)
+    result = child(ONE_MOTOR, cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     lines = log_lines(tmp_path)
     assert lines[0].endswith(f" | info     | {NO_SOURCE} | Logging to directory: {tmp_path / '.ostrel' / 'logs'}")
-    assert lines[1].endswith(f" | info     | {PLATFORM_SOURCE} | [Platform] probe ok (3 components)")
+    assert lines[1].endswith(f" | info     | {MOTOR_SOURCE} | Mock Motor ctor port=0 inverted=false")
     assert all(LINE.fullmatch(line) for line in lines), lines
     # The console shows the same lines (no colour when it is not a terminal); only the
     # elapsed column is read per sink.
@@ -36,11 +44,10 @@ def test_first_log_call_creates_the_directory_and_names_it_on_the_first_line(chi
 
 def test_a_second_process_appends_to_the_file(child, tmp_path):
     for _ in range(2):
-        assert child(PROBE_OK, cwd=tmp_path).returncode == 0
-    messages = [line.split(" | ", 4)[4] for line in log_lines(tmp_path)]
-    starts = [i for i, message in enumerate(messages) if message.startswith("Logging to directory: ")]
-    assert starts[0] == 0 and len(starts) == 2
-    assert messages[1] == messages[starts[1] + 1] == "[Platform] probe ok (3 components)"
+        assert child(ONE_MOTOR, cwd=tmp_path).returncode == 0
+    header = f"Logging to directory: {tmp_path / '.ostrel' / 'logs'}"
+    one_run = [header, "Mock Motor ctor port=0 inverted=false", "Mock Motor port=0 brake", DISABLE_ALL]
+    assert messages(tmp_path) == one_run * 2
     assert not (tmp_path / ".ostrel" / "logs" / "tessik.1.log").exists()
 
 
@@ -60,24 +67,37 @@ def test_an_error_line_is_in_the_file_when_the_call_returns(child, tmp_path):
     assert result.returncode == 0, result.stderr
 
 
-def test_an_unusable_log_directory_fails_the_first_call_only(child, tmp_path):
+def test_an_unusable_log_directory_fails_the_first_device_only(child, tmp_path):
     (tmp_path / ".ostrel").write_text("a file where the log directory should go\n")
     result = child(
         """
-        from devio.platform import Platform, ProbeFailedError
+        import devio
         try:
-            Platform.require_healthy()
-        except ProbeFailedError:
-            raise
+            devio.Motor(0)
         except RuntimeError as failure:
-            print("first call:", failure, flush=True)
-        Platform.require_healthy()
+            print("first device:", failure, flush=True)
+        devio.Motor(0)
+        print("second device made", flush=True)
         """,
         cwd=tmp_path,
     )
     assert result.returncode == 0, result.stderr
     first, *later = result.stdout.splitlines()
-    assert first.startswith("first call: ") and "create_directories" in first and ".ostrel/logs" in first
+    assert first.startswith("first device: ") and "create_directories" in first and ".ostrel/logs" in first
     # Later calls go to the library's own console logger.
-    assert any(line.endswith("[Platform] probe ok (3 components)") for line in later), later
+    assert any(line.endswith("Mock Motor ctor port=0 inverted=false") for line in later), later
+    assert "second device made" in later
     assert (tmp_path / ".ostrel").is_file()
+
+
+@pytest.mark.parametrize(
+    "code",
+    [ONE_MOTOR, "import devio\n"],
+    ids=["logged-before-exit", "first-line-at-exit"],
+)
+def test_the_motor_stop_at_exit_is_the_last_line_of_the_file(child, tmp_path, code):
+    result = child(code, cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    lines = log_lines(tmp_path)
+    assert lines[-1].endswith(f" | info     | {MOTOR_SOURCE} | {DISABLE_ALL}")
+    assert messages(tmp_path).count(DISABLE_ALL) == 1

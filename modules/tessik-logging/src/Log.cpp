@@ -64,4 +64,10 @@ void write(int level, const char* sourcePath, std::string_view message) {
     logger->log(toLibraryLevel(level), message);
 }
 
+void flush() {
+    if (auto* logger = spdlog::default_logger_raw()) {
+        logger->flush();
+    }
+}
+
 }  // namespace logging

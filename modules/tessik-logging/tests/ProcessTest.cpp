@@ -130,15 +130,29 @@ TEST_F(LogProcess, ASecondProcessAppendsToTheFile) {
     EXPECT_FALSE(fs::exists(".ostrel/logs/tessik.1.log"));
 }
 
+bool fileHas(const std::string& message) { return readFile(logFile).find("| " + message) != std::string::npos; }
+
 TEST_F(LogProcess, WarnAndErrorLinesAreInTheFileWhenTheCallReturns) {
     EXPECT_EXIT(
         {
             consoleToFile();
             TESSIK_LOG(warn, "warned");
-            const bool warned = readFile(logFile).find("| warned") != std::string::npos;
+            const bool warned = fileHas("warned");
             TESSIK_LOG(error, "failed");
-            const bool failed = readFile(logFile).find("| failed") != std::string::npos;
+            const bool failed = fileHas("failed");
             std::_Exit(warned && failed ? 0 : 1);  // no flush at exit
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LogProcess, FlushWritesOutInfoLinesBeforeAnAbruptEnd) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            TESSIK_LOG(info, "informed");
+            const bool waiting = !fileHas("informed");
+            logging::flush();
+            std::_Exit(waiting && fileHas("informed") ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

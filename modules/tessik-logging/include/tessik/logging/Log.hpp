@@ -17,6 +17,10 @@ bool shouldLog(int level, const char* sourcePath);
 // Emits an already formatted message through the default logger; consults no threshold.
 void write(int level, const char* sourcePath, std::string_view message);
 
+// Writes out what the default logger's sinks hold. Lines below warn otherwise wait for the
+// periodic flush, so code about to end the process without a normal exit calls this first.
+void flush();
+
 inline void log(int level, const char* sourcePath, std::string_view message) {
     if (shouldLog(level, sourcePath)) {
         write(level, sourcePath, message);
