@@ -2,11 +2,13 @@
 // per process, and the parent never logs, so every child starts from the state at load.
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -87,7 +89,7 @@ TEST_F(LogProcess, FirstCallCreatesTheDirectoryAndNamesItFirst) {
             consoleToFile();
             TESSIK_LOG(info, "first message {}", 1);
             spdlog::info("straight through the library");
-            std::exit(0);
+            std::exit(spdlog::get("core") == spdlog::default_logger() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 
@@ -145,6 +147,21 @@ TEST_F(LogProcess, WarnAndErrorLinesAreInTheFileWhenTheCallReturns) {
         testing::ExitedWithCode(0), "");
 }
 
+TEST_F(LogProcess, InfoLinesReachTheFileThroughThePeriodicFlush) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            TESSIK_LOG(info, "informed");
+            // The flusher runs every 3 seconds; 10 leave room for a busy machine.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!fileHas("informed") && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            std::_Exit(fileHas("informed") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(LogProcess, FlushWritesOutInfoLinesBeforeAnAbruptEnd) {
     EXPECT_EXIT(
         {
@@ -163,7 +180,8 @@ TEST_F(LogProcess, WriteIgnoresThresholdsAndWritesUnknownLevelsAsInfo) {
             consoleToFile();
             logging::thresholds().setDefaultLevel(logging::error);
             const bool filtered = !logging::shouldLog(logging::info, __FILE__);
-            logging::write(logging::info, __FILE__, "written anyway");
+            // The logger and its sinks pass everything, trace included.
+            logging::write(logging::trace, __FILE__, "written anyway");
             logging::write(9, nullptr, "unknown level");
             TESSIK_LOG(warn, "below the threshold");
             std::exit(filtered ? 0 : 1);
@@ -172,29 +190,59 @@ TEST_F(LogProcess, WriteIgnoresThresholdsAndWritesUnknownLevelsAsInfo) {
 
     const auto lines = readLines(logFile);
     ASSERT_EQ(lines.size(), 3u);
-    expectEnd(lines[1], " | info     | " + thisSource + " | written anyway");
+    expectEnd(lines[1], " | trace    | " + thisSource + " | written anyway");
     expectEnd(lines[2], " | info     | " + noSource + " | unknown level");
 }
 
-TEST_F(LogProcess, AFailedSetUpThrowsOnceAndLaterCallsUseTheLibraryLogger) {
-    std::ofstream(".ostrel") << "a file where the log directory should go\n";
+struct Blocker {
+    const char* name;
+    void (*make)();   // puts something in the way of the log directory or file
+    const char* error;  // what the first call's exception says
+    friend void PrintTo(const Blocker& b, std::ostream* os) { *os << b.name; }
+};
+
+class FailedSetUp : public LogProcess, public testing::WithParamInterface<Blocker> {};
+
+TEST_P(FailedSetUp, ThrowsOnceAndLaterCallsUseTheLibraryLogger) {
+    GetParam().make();
     EXPECT_EXIT(
         {
             consoleToFile();
             try {
                 TESSIK_LOG(info, "never written");
                 std::_Exit(2);
-            } catch (const fs::filesystem_error& failure) {
+            } catch (const std::exception& failure) {
                 std::fprintf(stderr, "%s\n", failure.what());
             }
-            fs::remove(".ostrel");
+            fs::remove_all(".ostrel");
             TESSIK_LOG(info, "after the failure");
             std::fflush(stdout);
-            // The set-up is not tried again, so no directory appears.
+            // The set-up is not tried again, so nothing is created.
             std::_Exit(fs::exists(".ostrel") ? 3 : 0);
         },
-        testing::ExitedWithCode(0), "create_directories.*\\.ostrel/logs");
+        testing::ExitedWithCode(0), GetParam().error);
     EXPECT_NE(readFile("console.txt").find("after the failure"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blockers, FailedSetUp,
+    testing::Values(Blocker{"FileWhereTheDirectoryGoes", [] { std::ofstream(".ostrel") << "in the way\n"; },
+                            "create_directories.*\\.ostrel/logs"},
+                    Blocker{"DirectoryWhereTheFileGoes", [] { fs::create_directories(".ostrel/logs/tessik.log"); },
+                            "Failed opening file .*tessik\\.log"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LogProcess, WithoutADefaultLoggerNothingIsLogged) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            TESSIK_LOG(info, "set up");
+            spdlog::set_default_logger(nullptr);
+            const bool dropped = !logging::shouldLog(logging::critical, __FILE__);
+            logging::write(logging::critical, __FILE__, "nowhere to go");
+            std::_Exit(dropped ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Runs `log(i)` on `count` threads released together; returns how many calls threw.
