@@ -1,0 +1,35 @@
+#pragma once
+// The simulated world: an optional rectangular arena and a list of walls and floor
+// lines, and the wall segments that motion and distance sensors test against.
+
+#include <cstdint>
+#include <vector>
+
+namespace tessik::sim {
+
+enum class ShapeKind : std::uint8_t {
+    Line = 0,  // a line on the floor, seen only by line sensors
+    Wall = 1,  // an obstacle
+};
+
+// A straight shape between two end points; any kind other than Line or Wall is ignored.
+struct WorldShape {
+    ShapeKind kind = ShapeKind::Wall;
+    float x1 = 0.0f;  // cm
+    float y1 = 0.0f;
+    float x2 = 0.0f;
+    float y2 = 0.0f;
+    float thickness = 0.0f;  // full width across the centre line, cm; negative counts as 0
+};
+
+struct SimWorld {
+    float width = 0.0f;   // cm along x; with height > 0 the arena (0,0)-(width,height) is walled in
+    float height = 0.0f;  // cm along y
+    std::vector<WorldShape> shapes;
+};
+
+// Every wall as zero-thickness segments, in shape order: a thin wall as itself, a
+// thick one as the four sides of its rectangle, then the arena border.
+std::vector<WorldShape> collisionSegments(const SimWorld& world);
+
+}  // namespace tessik::sim
