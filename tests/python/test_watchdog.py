@@ -57,6 +57,9 @@ def test_signal_stops_motors_once_then_ends_the_program_by_it(tmp_path, signum, 
     code, stdout, stderr = finish(robot)
     assert code == -signum, stderr
     assert stdout.count(DISABLED) == 1
+    # The file keeps the stop too, although the process ends before the periodic flush.
+    log = (tmp_path / ".ostrel" / "logs" / "tessik.log").read_text()
+    assert log.count(DISABLED) == 1
 
 
 def test_two_signals_in_one_poll_period_disable_once_and_reraise_the_last(tmp_path):

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "motor/Motor.hpp"
+#include "tessik/logging/Log.hpp"
 
 namespace tessik::mock {
 
@@ -40,6 +41,9 @@ void watch(std::unique_ptr<WatchCapture> capture) {
     while (capture->running->load()) {
         if (const int signal = pendingSignal.load(); signal != 0) {
             SignalWatchdog::disableMotorsOnce();
+            // Info lines wait for the periodic flush; the default action below ends the
+            // process before it, so the log file would lose them.
+            logging::flush();
             // The default action, now with the motors off; this watchdog's work is done
             // even if that action returns.
             std::signal(signal, SIG_DFL);
