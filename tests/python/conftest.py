@@ -10,12 +10,16 @@ import pytest
 
 
 def pytest_configure(config):
-    scratch = config._tmp_path_factory.mktemp("cwd") if hasattr(config, "_tmp_path_factory") else None
-    if scratch is None:
-        import tempfile
+    import tempfile
 
-        scratch = tempfile.mkdtemp(prefix="tessik-tests-")
-    os.chdir(scratch)
+    config.tessik_scratch = tempfile.mkdtemp(prefix="tessik-tests-")
+    os.chdir(config.tessik_scratch)
+
+
+def pytest_unconfigure(config):
+    # pytest returns to its start directory when the session ends, but the watchdog
+    # logs once more at interpreter exit: keep that line out of the checkout too.
+    os.chdir(config.tessik_scratch)
 
 
 def run_python(code, cwd=None, timeout=60, **kwargs):
