@@ -294,6 +294,26 @@ void MockHardwareState::withSimulator(const std::function<void(ISimulator*)>& fn
     fn(simulator.get());
 }
 
+void MockHardwareState::resetToStartValues() {
+    {
+        std::lock_guard lock(stateMutex);
+        motors = {};
+        servos = {};
+    }
+    std::unique_ptr<ISimulator> previous;
+    std::function<double()> previousSource;
+    {
+        std::lock_guard lock(simMutex);
+        previous = std::exchange(simulator, nullptr);
+        odometryOrigin = {};
+        autoStepEnabled = false;
+        previousSource = std::exchange(timeSource, &MockHardwareState::secondsSinceStart);
+        lastStepTime = 0.0;
+        maxSimStep = 0.05f;
+    }
+    // The old simulator and time source are destroyed outside the lock.
+}
+
 MotorRecord MockHardwareState::motorRecord(std::uint8_t port) {
     std::lock_guard lock(stateMutex);
     return port < kMotorPorts ? motors[port] : MotorRecord{};

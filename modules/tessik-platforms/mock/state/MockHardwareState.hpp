@@ -90,6 +90,12 @@ public:
     // Restarts the noise source from `seed`, so a run can be reproduced.
     void seedNoise(std::uint32_t seed);
 
+    // For test suites only (nothing in the library calls it): motor and servo records,
+    // odometry origin and the simulator slot back to their start values, the simulator
+    // detached and destroyed, stepping off on the real-time clock. Port claims belong to
+    // the device layer and are untouched; the noise source runs on.
+    void resetToStartValues();
+
 private:
     MockHardwareState();
 

@@ -1,0 +1,132 @@
+#include "sim/ConfigCheck.hpp"
+
+#include <cmath>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace tessik::sim {
+
+namespace {
+
+constexpr int kWheelPorts = 4;   // motor ports the simulator has targets for
+constexpr int kSensorPorts = 6;  // analog ports the mock state asks about
+
+[[noreturn]] void refuse(std::string message) { throw std::invalid_argument(std::move(message)); }
+
+void requireFinite(float value, std::string_view what) {
+    if (!std::isfinite(value)) {
+        refuse(fmt::format("{} must be a finite number (got {})", what, value));
+    }
+}
+
+void requireNotNegative(float value, std::string_view what) {
+    requireFinite(value, what);
+    if (value < 0.0f) {
+        refuse(fmt::format("{} must be 0 or more (got {})", what, value));
+    }
+}
+
+void requirePositive(float value, std::string_view what) {
+    requireFinite(value, what);
+    if (value <= 0.0f) {
+        refuse(fmt::format("{} must be greater than 0 (got {})", what, value));
+    }
+}
+
+}  // namespace
+
+void checkPose(const SimPose& pose) {
+    requireFinite(pose.x, "pose x");
+    requireFinite(pose.y, "pose y");
+    requireFinite(pose.heading, "pose heading");
+}
+
+void checkShape(const WorldShape& shape) {
+    if (shape.kind != ShapeKind::Line && shape.kind != ShapeKind::Wall) {
+        refuse(fmt::format("unknown shape kind {}", static_cast<int>(shape.kind)));
+    }
+    const std::string_view what = shape.kind == ShapeKind::Wall ? "wall" : "line";
+    for (const float coordinate : {shape.x1, shape.y1, shape.x2, shape.y2}) {
+        requireFinite(coordinate, fmt::format("{} end point", what));
+    }
+    requireNotNegative(shape.thickness, fmt::format("{} thickness", what));
+}
+
+void checkWorld(const SimWorld& world) {
+    requireNotNegative(world.width, "arena width");
+    requireNotNegative(world.height, "arena height");
+    for (const WorldShape& shape : world.shapes) {
+        checkShape(shape);
+    }
+}
+
+void checkWheels(const WheelSpec& wheels) {
+    if (wheels.layout != DriveLayout::TwoWheel && wheels.layout != DriveLayout::FourWheel) {
+        refuse(fmt::format("unknown drive layout {}", static_cast<int>(wheels.layout)));
+    }
+    for (std::size_t i = 0; i < wheels.count(); ++i) {
+        if (wheels.ports[i] < 0 || wheels.ports[i] >= kWheelPorts) {
+            refuse(fmt::format("wheel port {} is outside the motor ports 0-{}", wheels.ports[i], kWheelPorts - 1));
+        }
+    }
+}
+
+void checkSensor(const SensorSpec& sensor) {
+    if (sensor.port < 0 || sensor.port >= kSensorPorts) {
+        refuse(fmt::format("sensor port {} is outside the analog ports 0-{}", sensor.port, kSensorPorts - 1));
+    }
+    const SensorMount& mount = sensor.mount;
+    if (mount.kind != SensorKind::LineSensor && mount.kind != SensorKind::DistanceSensor) {
+        refuse(fmt::format("unknown sensor kind {}", static_cast<int>(mount.kind)));
+    }
+    requireFinite(mount.mountX, "sensor x");
+    requireFinite(mount.mountY, "sensor y");
+    requireFinite(mount.mountZ, "sensor height");
+    requireNotNegative(mount.fieldOfView, "sensor field of view");
+    requireFinite(mount.mountAngle, "sensor angle");
+    requirePositive(mount.range, "sensor range");
+}
+
+void checkSensors(const std::vector<SensorSpec>& sensors) {
+    std::set<int> ports;
+    for (const SensorSpec& sensor : sensors) {
+        checkSensor(sensor);
+        if (!ports.insert(sensor.port).second) {
+            refuse(fmt::format("two sensors on analog port {}", sensor.port));
+        }
+    }
+}
+
+void checkRobot(const DriveConfig& robot) {
+    requirePositive(robot.footprintWidth, "footprint width");
+    requirePositive(robot.footprintLength, "footprint length");
+    requireFinite(robot.pivotX, "pivot x");
+    requireFinite(robot.pivotY, "pivot y");
+    requirePositive(robot.wheelRadius, "wheel radius");
+    requirePositive(robot.trackWidth, "track width");
+    requirePositive(robot.wheelBase, "wheel base");
+    checkWheels(wheelSpec(robot));
+    requirePositive(robot.maxWheelRate, "max wheel rate");
+    requireNotNegative(robot.motorTimeConstant, "time constant");
+    requirePositive(robot.radPerTick, "rad per tick");
+    requirePositive(robot.ticksPerSecondPerBemf, "ticks per second per bemf");
+    requireNotNegative(robot.viscousFriction, "viscous friction");
+    requireNotNegative(robot.coulombFriction, "coulomb friction");
+    requireNotNegative(robot.bemfNoiseScale, "bemf noise");
+    requireFinite(robot.bemfNoiseMean, "bemf noise mean");
+    requireNotNegative(robot.bemfNoiseStddev, "bemf noise spread");
+    checkSensors(sensorSpecs(robot));
+}
+
+void checkConfig(const DriveConfig& config) {
+    checkRobot(config);
+    checkWorld(config.world);
+    for (const NamedPose& start : config.startPoses) {
+        checkPose(start.pose);
+    }
+}
+
+}  // namespace tessik::sim

@@ -1,0 +1,54 @@
+#pragma once
+// A user's handle on one drive simulator: attach it to the mock hardware state (under
+// the state's simulator mutex), detach it again, and read it while it runs or after.
+//
+// The mock state owns what is attached; here it owns a forwarding adapter that shares
+// the simulator with this handle, so the handle's reads stay valid whatever the state
+// does with its slot. Every access to the simulator is made under the state's simulator
+// mutex, attached or not, so device calls on other threads never see a step half done.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "sim/DriveConfig.hpp"
+#include "sim/DriveSimulator.hpp"
+#include "sim/Picture.hpp"
+#include "sim/SimPose.hpp"
+#include "sim/VirtualClock.hpp"
+
+namespace tessik::sim {
+
+class Simulation {
+public:
+    // Checks `config` with checkConfig (std::invalid_argument on a bad one).
+    explicit Simulation(DriveConfig config);
+
+    // Puts this simulator in the mock state's slot (replacing any other), with automatic
+    // stepping on. Time comes from `clock`, or from the state's real-time clock when null.
+    void attach(std::shared_ptr<VirtualClock> clock = nullptr);
+    // Empties the slot if this simulator is in it, and puts stepping back to its start
+    // values (off, real-time clock); otherwise changes nothing.
+    void detach();
+    bool attached() const;
+
+    const DriveConfig& config() const { return configuration; }
+    SimPose pose() const;
+    float yawRate() const;                 // rad/s
+    std::array<float, 4> wheelRates() const;  // rad/s, by wheel
+    std::vector<SimPose> trail() const;    // the pose after every step, oldest first
+    void clearTrail();
+
+    // The world, the trail and the robot at its current pose.
+    Picture picture() const;
+
+private:
+    // Runs `read` on the simulator under the state's simulator mutex.
+    void locked(const std::function<void(DriveSimulator&)>& read) const;
+
+    DriveConfig configuration;  // never changed after construction
+    std::shared_ptr<DriveSimulator> simulator;
+};
+
+}  // namespace tessik::sim
