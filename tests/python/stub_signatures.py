@@ -1,0 +1,169 @@
+"""Compares the typing stubs with the signatures that pybind11 writes at the top of every
+bound function's docstring, e.g.
+
+    set_speed(self: devio.Motor, percent: int) -> None
+
+stubtest finds missing and extra names but cannot read these signatures, so parameter
+names, their order, defaults and types would drift unnoticed without this check.
+"""
+
+import ast
+import re
+from dataclasses import dataclass
+
+BRACKETS = {"(": ")", "[": "]", "<": ">"}
+
+
+@dataclass
+class Param:
+    name: str  # "*args" and "**kwargs" keep their stars
+    type: str | None
+    default: str | None  # the default's text; "..." in a stub means "some default"
+
+
+def split_top_level(text, separator):
+    """Splits at `separator` where no bracket is open (defaults such as
+    `Pose(x=0.0, y=0.0)` or `<ProbeOptions object at 0x...>` contain commas)."""
+    parts, depth, start, i = [], 0, 0, 0
+    while i < len(text):
+        c = text[i]
+        if c in BRACKETS:
+            depth += 1
+        elif c in BRACKETS.values():
+            depth -= 1
+        elif depth == 0 and text.startswith(separator, i):
+            parts.append(text[start:i])
+            start = i + len(separator)
+            i = start
+            continue
+        i += 1
+    parts.append(text[start:])
+    return parts
+
+
+def runtime_signature(doc):
+    """(params, return type) from the first docstring line "name(a: T, b: U = d) -> R";
+    None when the docstring carries no generated signature."""
+    first = (doc or "").split("\n", 1)[0]
+    match = re.fullmatch(r"\w*\((.*)\) -> (.+)", first)
+    if not match:
+        return None
+    params = []
+    for text in split_top_level(match[1], ", ") if match[1] else []:
+        head, *default = split_top_level(text, " = ")
+        name, _, type_ = head.partition(": ")
+        params.append(Param(name, type_ or None, default[0] if default else None))
+    return params, match[2]
+
+
+def unqualified(type_text):
+    """Drops module prefixes: `list[devio.platform.ComponentStatus]` -> `list[ComponentStatus]`."""
+    return re.sub(r"\b[A-Za-z_]\w*\.", "", type_text)
+
+
+def types_agree(runtime, stub):
+    """The stub may be more precise than pybind11's text (`tuple[float, float, float]` for
+    `tuple`) and may name a private protocol for what a caster accepts; otherwise equal."""
+    runtime, stub = unqualified(runtime), unqualified(stub)
+    return runtime == stub or stub.startswith(runtime + "[") or re.search(r"\b_[A-Z]", stub) is not None
+
+
+@dataclass
+class StubFunction:
+    path: str  # "devio.Motor.set_speed"
+    params: list
+    returns: str | None
+    static: bool
+
+
+@dataclass
+class StubAttribute:
+    path: str
+    type: str
+    writable: bool
+
+
+def read_stub(module_name, source):
+    """The functions, properties and annotated attributes that a stub declares, with
+    private type aliases (`_Vector3 = tuple[...]`) written out."""
+    tree = ast.parse(source)
+    aliases = {
+        node.targets[0].id: ast.unparse(node.value)
+        for node in tree.body
+        if isinstance(node, ast.Assign) and len(node.targets) == 1 and isinstance(node.targets[0], ast.Name)
+        and node.targets[0].id.startswith("_")
+    }
+
+    def text(annotation):
+        if annotation is None:
+            return None
+        t = ast.unparse(annotation)
+        for alias, value in aliases.items():
+            t = re.sub(rf"\b{alias}\b", value, t)
+        return t
+
+    def walk(body, prefix):
+        for node in body:
+            if isinstance(node, ast.ClassDef):
+                yield from walk(node.body, f"{prefix}.{node.name}")
+            elif isinstance(node, ast.FunctionDef):
+                decorators = {ast.unparse(d) for d in node.decorator_list}
+                path = f"{prefix}.{node.name}"
+                if "property" in decorators:
+                    yield StubAttribute(path, text(node.returns), writable=False)
+                    continue
+                static = "staticmethod" in decorators
+                args = node.args.posonlyargs + node.args.args
+                defaults = [None] * (len(args) - len(node.args.defaults)) + node.args.defaults
+                params = [
+                    Param(a.arg, text(a.annotation), None if d is None else ast.unparse(d))
+                    for a, d in zip(args, defaults)
+                ][0 if static else 1:]
+                if node.args.vararg:
+                    params.append(Param("*" + node.args.vararg.arg, text(node.args.vararg.annotation), None))
+                if node.args.kwarg:
+                    params.append(Param("**" + node.args.kwarg.arg, text(node.args.kwarg.annotation), None))
+                yield StubFunction(path, params, text(node.returns), static)
+            elif isinstance(node, ast.AnnAssign) and prefix != module_name and "ClassVar" not in ast.unparse(
+                node.annotation
+            ):
+                yield StubAttribute(f"{prefix}.{node.target.id}", text(node.annotation), writable=True)
+
+    return list(walk(tree.body, module_name))
+
+
+def function_mismatches(stub, runtime_doc):
+    """Texts describing how a stub function differs from the runtime signature."""
+    parsed = runtime_signature(runtime_doc)
+    if parsed is None:
+        return [f"{stub.path}: the runtime has no generated signature ({runtime_doc!r})"]
+    runtime_params, runtime_returns = parsed
+    if not stub.static:
+        runtime_params = runtime_params[1:]  # self
+    problems = []
+    names = [p.name for p in runtime_params]
+    if names != [p.name for p in stub.params]:
+        return [f"{stub.path}: parameters {[p.name for p in stub.params]} in the stub, {names} at runtime"]
+    for r, s in zip(runtime_params, stub.params):
+        if (r.default is None) != (s.default is None):
+            problems.append(f"{stub.path}({s.name}): default {s.default} in the stub, {r.default} at runtime")
+        elif s.default not in (None, "...") and s.default != r.default:
+            problems.append(f"{stub.path}({s.name}): default {s.default} in the stub, {r.default} at runtime")
+        if r.type and s.type and not types_agree(r.type, s.type):
+            problems.append(f"{stub.path}({s.name}): type {s.type} in the stub, {r.type} at runtime")
+    if stub.returns and not types_agree(runtime_returns, stub.returns):
+        problems.append(f"{stub.path}: returns {stub.returns} in the stub, {runtime_returns} at runtime")
+    return problems
+
+
+def attribute_mismatches(stub, runtime_property):
+    """A property or attribute: its type, and whether it can be assigned."""
+    if not isinstance(runtime_property, property):
+        return [f"{stub.path}: a property in the stub, {type(runtime_property).__name__} at runtime"]
+    problems = []
+    if stub.writable != (runtime_property.fset is not None):
+        problems.append(f"{stub.path}: {'writable' if stub.writable else 'read-only'} in the stub only")
+    parsed = runtime_signature(runtime_property.fget.__doc__)
+    if parsed and stub.type and not types_agree(parsed[1], stub.type):
+        problems.append(f"{stub.path}: type {stub.type} in the stub, {parsed[1]} at runtime")
+    return problems

@@ -1,0 +1,88 @@
+"""The typing stubs against the built modules: stubtest for names and kinds, the generated
+signatures for parameters, defaults and types, and mypy on a typed robot program for what
+users of the stubs see."""
+
+import importlib
+import inspect
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+import pytest
+
+from stub_signatures import StubFunction, attribute_mismatches, function_mismatches, read_stub
+
+HERE = pathlib.Path(__file__).resolve().parent
+PYTHON_DIR = HERE.parents[1] / "python"
+STUB_PACKAGES = PYTHON_DIR / "stubs"
+
+
+def module_name(stub_file):
+    """devio-stubs/platform.pyi -> devio.platform; ostrel/foundation.pyi -> ostrel.foundation."""
+    parts = stub_file.relative_to(PYTHON_DIR).with_suffix("").parts
+    if parts[0] == STUB_PACKAGES.name:
+        parts = (parts[1].removesuffix("-stubs"), *parts[2:])
+    return ".".join(parts[:-1] if parts[-1] == "__init__" else parts)
+
+
+LOG_LINE = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| ")
+STUB_FILES = {module_name(f): f for f in sorted(PYTHON_DIR.rglob("*.pyi"))}
+
+
+def typing_env():
+    """The stub packages on the path, as site-packages would hold them next to the modules."""
+    return dict(os.environ, PYTHONPATH=os.pathsep.join([str(STUB_PACKAGES), os.environ.get("PYTHONPATH", "")]))
+
+
+def run_tool(*args):
+    return subprocess.run([sys.executable, "-m", *args], env=typing_env(), capture_output=True, text=True,
+                          timeout=300)
+
+
+def test_stubtest_finds_no_difference():
+    top_level = sorted({name.split(".")[0] for name in STUB_FILES})
+    run = run_tool("mypy.stubtest", "--concise", "--allowlist", str(HERE / "stubtest_allowlist.txt"), *top_level)
+    # Every bound class has pybind11's metaclass, which the stubs deliberately leave out;
+    # devio's own log lines (it stops the motors at exit) are no findings.
+    problems = [
+        line for line in run.stdout.splitlines()
+        if line and not line.endswith("metaclass differs") and not LOG_LINE.match(line)
+    ]
+    assert problems == [], run.stdout + run.stderr
+
+
+def runtime_object(module, path):
+    obj = importlib.import_module(module)
+    for part in path.removeprefix(module + ".").split("."):
+        # Static lookup in classes keeps staticmethod and property objects as they are.
+        obj = inspect.getattr_static(obj, part) if isinstance(obj, type) else getattr(obj, part)
+    return obj
+
+
+@pytest.mark.parametrize("module", sorted(STUB_FILES))
+def test_stub_signatures_match_the_bound_functions(module):
+    problems = []
+    for item in read_stub(module, STUB_FILES[module].read_text()):
+        if re.search(r"\._[^_]", item.path):
+            continue  # the stubs' own helper types
+        runtime = runtime_object(module, item.path)
+        if isinstance(item, StubFunction):
+            if item.path.rsplit(".", 1)[1].startswith("__") and item.path[-8:] != "__init__":
+                continue  # operators: pybind11 names their operands arg0, arg1
+            if item.static != isinstance(runtime, staticmethod):
+                problems.append(f"{item.path}: static in only one of stub and runtime")
+            runtime = runtime.__func__ if isinstance(runtime, staticmethod) else runtime
+            problems += function_mismatches(item, runtime.__doc__)
+        else:
+            problems += attribute_mismatches(item, runtime)
+    assert not problems, "\n".join(problems)
+
+
+def test_a_typed_robot_program_checks_clean_and_misuse_stays_refused():
+    # --warn-unused-ignores turns every misuse in the program that the stubs stop refusing
+    # into an error of its own.
+    run = run_tool("mypy", "--strict", "--warn-unused-ignores", "--no-incremental", "--cache-dir", os.devnull,
+                   str(HERE / "typed_program.py"))
+    assert run.returncode == 0, run.stdout + run.stderr

@@ -1,0 +1,73 @@
+"""A robot program written against the typing stubs. mypy checks it; nothing runs it.
+
+The lines marked `type: ignore[...]` are misuses that the stubs must keep refusing: mypy
+runs with --warn-unused-ignores, so a stub that starts accepting one fails the check.
+"""
+
+import numpy as np
+
+import bimix
+import devio
+import odometry
+from devio.platform import Component, Platform, ProbeFailedError, ProbeOptions
+from ostrel.foundation import MotorCalibration, Pose
+
+
+def healthy() -> bool:
+    options = ProbeOptions()
+    options.require_motors = True
+    options.motor_timeout_ms = 250
+    try:
+        Platform.require_healthy(options)
+    except ProbeFailedError as error:
+        print(error)
+        return False
+    result = Platform.probe()
+    failed: list[str] = [status.component.name for status in result.failed_components()]
+    return bool(result) and result.ok and not failed and Component.IMU.value == 1
+
+
+def drive(speed: int) -> tuple[int, int]:
+    left = devio.Motor(0, calibration=MotorCalibration(ticks_to_rad=0.01, vel_lpf_alpha=0.5))
+    right = devio.Motor(1, inverted=True)
+    motors: list[devio.IMotor] = [left, right]
+    for motor in motors:
+        motor.set_speed(speed)
+    right.set_calibration(left.get_calibration())
+    devio.Motor.disable_all()
+    return left.get_position(), right.get_bemf()
+
+
+def sense() -> float:
+    imu = devio.IMU()
+    imu.set_yaw_rate_axis_mode("-body_z")
+    (_, _, az), (_, _, gz), _ = imu.read()
+    line = devio.AnalogSensor(2).read() / 1023
+    pressed: bool = devio.DigitalSensor(port=0).read()
+    servo = devio.Servo(1)
+    servo.set_smooth_position(45.0, speed_deg_per_sec=90)
+    return az + gz + imu.get_yaw_rate() + line + servo.get_position() + float(pressed)
+
+
+def threshold(readings: list[int]) -> float:
+    from_list = bimix.Bimix(max_iterations=5).fit(readings)
+    from_array = bimix.Bimix().fit(np.array(readings, dtype=np.float64))
+    return (from_list.centroid1 + from_array.centroid2) / 2
+
+
+def heading(tracker: odometry.IOdometry, bridge: devio.IOdometryBridge) -> float:
+    tracker.update(dt=0.02)
+    pose: Pose = tracker.get_pose()
+    return pose.heading + tracker.get_path_length()
+
+
+def misuses(bridge: devio.OdometryBridge) -> None:
+    devio.AnalogSensor(0).port = 1  # type: ignore[misc]
+    devio.Motor("left")  # type: ignore[arg-type]
+    devio.Motor(0).set_speed(50.5)  # type: ignore[arg-type]
+    devio.IMU().read()[3]  # type: ignore[misc]
+    bimix.Bimix().fit("0110")  # type: ignore[arg-type]
+    Platform.set_mock_probe_failure(1, True)  # type: ignore[arg-type]
+    ProbeOptions().require_imu = "yes"  # type: ignore[assignment]
+    devio.Servo(0).set_smooth_position(1.0, 2.0, easing=1.5)  # type: ignore[arg-type]
+    bridge.read_odometry()  # type: ignore[attr-defined]
