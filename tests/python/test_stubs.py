@@ -12,7 +12,7 @@ import sys
 
 import pytest
 
-from stub_signatures import StubFunction, attribute_mismatches, function_mismatches, read_stub
+from stub_checks import StubFunction, attribute_mismatches, function_mismatches, read_stub, stubtest_findings
 
 HERE = pathlib.Path(__file__).resolve().parent
 PYTHON_DIR = HERE.parents[1] / "python"
@@ -27,7 +27,6 @@ def module_name(stub_file):
     return ".".join(parts[:-1] if parts[-1] == "__init__" else parts)
 
 
-LOG_LINE = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| ")
 STUB_FILES = {module_name(f): f for f in sorted(PYTHON_DIR.rglob("*.pyi"))}
 
 
@@ -36,21 +35,10 @@ def typing_env():
     return dict(os.environ, PYTHONPATH=os.pathsep.join([str(STUB_PACKAGES), os.environ.get("PYTHONPATH", "")]))
 
 
-def run_tool(*args):
-    return subprocess.run([sys.executable, "-m", *args], env=typing_env(), capture_output=True, text=True,
-                          timeout=300)
-
-
 def test_stubtest_finds_no_difference():
     top_level = sorted({name.split(".")[0] for name in STUB_FILES})
-    run = run_tool("mypy.stubtest", "--concise", "--allowlist", str(HERE / "stubtest_allowlist.txt"), *top_level)
-    # Every bound class has pybind11's metaclass, which the stubs deliberately leave out;
-    # devio's own log lines (it stops the motors at exit) are no findings.
-    problems = [
-        line for line in run.stdout.splitlines()
-        if line and not line.endswith("metaclass differs") and not LOG_LINE.match(line)
-    ]
-    assert problems == [], run.stdout + run.stderr
+    findings = stubtest_findings(sys.executable, top_level, typing_env())
+    assert not findings, "\n".join(findings)
 
 
 def runtime_object(module, path):
@@ -83,6 +71,7 @@ def test_stub_signatures_match_the_bound_functions(module):
 def test_a_typed_robot_program_checks_clean_and_misuse_stays_refused():
     # --warn-unused-ignores turns every misuse in the program that the stubs stop refusing
     # into an error of its own.
-    run = run_tool("mypy", "--strict", "--warn-unused-ignores", "--no-incremental", "--cache-dir", os.devnull,
-                   str(HERE / "typed_program.py"))
+    run = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--warn-unused-ignores", "--no-incremental",
+                          "--cache-dir", os.devnull, HERE / "typed_program.py"],
+                         env=typing_env(), capture_output=True, text=True, timeout=300)
     assert run.returncode == 0, run.stdout + run.stderr

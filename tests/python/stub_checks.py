@@ -1,15 +1,34 @@
-"""Compares the typing stubs with the signatures that pybind11 writes at the top of every
-bound function's docstring, e.g.
+"""Checks of the typing stubs against the built modules.
+
+stubtest finds missing and extra names and wrong kinds of object, but cannot read the
+signatures of bound functions: pybind11 writes them only at the top of each docstring,
 
     set_speed(self: devio.Motor, percent: int) -> None
 
-stubtest finds missing and extra names but cannot read these signatures, so parameter
-names, their order, defaults and types would drift unnoticed without this check.
+so parameter names, their order, defaults and types are compared here from that line.
 """
 
 import ast
+import pathlib
 import re
+import subprocess
 from dataclasses import dataclass
+
+ALLOWLIST = pathlib.Path(__file__).resolve().parent / "stubtest_allowlist.txt"
+LOG_LINE = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| ")
+
+
+def stubtest_findings(python, modules, env):
+    """stubtest's findings for `modules`, run by the interpreter `python` with `env`."""
+    run = subprocess.run([python, "-m", "mypy.stubtest", "--concise", "--allowlist", ALLOWLIST, *modules],
+                         env=env, capture_output=True, text=True, timeout=300)
+    # Every bound class has pybind11's metaclass, which the stubs deliberately leave out;
+    # devio's own log lines (it stops the motors at exit) are no findings.
+    findings = [
+        line for line in (run.stdout + run.stderr).splitlines()
+        if line and not line.endswith("metaclass differs") and not LOG_LINE.match(line)
+    ]
+    return findings if run.returncode else []
 
 BRACKETS = {"(": ")", "[": "]", "<": ">"}
 
