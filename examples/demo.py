@@ -1,9 +1,59 @@
-"""A robot program on the mock platform: drive, read the sensors, stop."""
+"""A robot program on the simulated platform: the line follower (line_follow.py) on a
+virtual clock, with its progress printed as it goes and a picture of where it went.
 
-import devio
+    ./dev demo [PATH]
 
-left, right = devio.Motor(0), devio.Motor(1)
-left.set_speed(50)
-right.set_speed(50)
-print("analog 0 reads", devio.AnalogSensor(0).read())
-devio.Motor.disable_all()
+PATH is a directory for the picture, or a file name whose stem the pictures take; the
+default is sim-line-follow in the working directory. The picture is written as SVG,
+and as PNG as well when matplotlib is importable.
+"""
+
+import importlib.util
+import math
+import pathlib
+import sys
+
+import line_follow
+
+DEFAULT_NAME = "sim-line-follow"
+REPORT_EVERY_S = 1.0
+
+
+def picture_stem(argument):
+    if argument is None:
+        return pathlib.Path.cwd() / DEFAULT_NAME
+    path = pathlib.Path(argument)
+    if path.is_dir():
+        return path / DEFAULT_NAME
+    return path.with_suffix("") if path.suffix.lower() in (".svg", ".png") else path
+
+
+def main(argv):
+    stem = picture_stem(argv[1] if len(argv) > 1 else None)
+    next_report = 0.0
+
+    def report(simulator):
+        nonlocal next_report
+        if simulator.clock.now + 1e-9 < next_report:
+            return
+        next_report += REPORT_EVERY_S
+        pose = simulator.pose
+        left, right = simulator.wheel_rates
+        print(f"t={simulator.clock.now:5.1f} s  x={pose.x:6.1f} cm  y={pose.y:6.1f} cm  "
+              f"heading={math.degrees(pose.heading):5.0f} deg  wheels {left:5.1f} {right:5.1f} rad/s", flush=True)
+
+    print("following the line on a virtual clock ...", flush=True)
+    simulator = line_follow.simulate(on_wait=report)
+    end = simulator.pose
+    gap = math.hypot(end.x - line_follow.END[0], end.y - line_follow.END[1])
+    print(f"line followed to its end: stopped {gap:.1f} cm from it after {simulator.clock.now:.1f} simulated s")
+
+    stem.parent.mkdir(parents=True, exist_ok=True)
+    print("picture:", simulator.save_picture(stem.with_suffix(".svg").resolve()))
+    if importlib.util.find_spec("matplotlib") is not None:
+        print("picture:", simulator.save_picture(stem.with_suffix(".png").resolve()))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

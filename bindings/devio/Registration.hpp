@@ -11,5 +11,6 @@ void registerMotors(pybind11::module_& m);          // IMotor, Motor
 void registerServo(pybind11::module_& m);
 void registerOdometryBridge(pybind11::module_& m);  // IOdometryBridge, OdometryBridge
 void registerPlatform(pybind11::module_& m);        // the devio.platform submodule
+void registerSim(pybind11::module_& m);             // the devio.sim submodule
 
 }  // namespace tessik::bindings::devio

@@ -20,6 +20,7 @@ void registerDevio(py::module_& m) {
     reg::registerServo(m);
     reg::registerOdometryBridge(m);
     reg::registerPlatform(m);
+    reg::registerSim(m);
 }
 
 PyModuleDef devioDef{};

@@ -16,6 +16,7 @@ namespace tessik::sim {
 namespace {
 
 constexpr const char* kFloor = "#f6f3ec";
+constexpr const char* kGrid = "#e4ddcf";
 constexpr const char* kBorder = "#555555";
 constexpr const char* kTape = "#222222";
 constexpr const char* kWallFill = "#a1887f";
@@ -158,6 +159,27 @@ void frame(Picture& picture, const SimWorld& world) {
     picture.maxY = maxY + margin;
 }
 
+// Light lines every 10 cm (50 cm in large worlds) under everything else, over the arena
+// when there is one and over the whole frame otherwise.
+void addGrid(Picture& picture, const SimWorld& world) {
+    const bool arena = world.width > 0.0f && world.height > 0.0f;
+    const float x0 = arena ? 0.0f : picture.minX;
+    const float y0 = arena ? 0.0f : picture.minY;
+    const float x1 = arena ? world.width : picture.maxX;
+    const float y1 = arena ? world.height : picture.maxY;
+    const float spacing = std::max(x1 - x0, y1 - y0) > 500.0f ? 50.0f : 10.0f;
+    std::vector<Mark> grid;
+    // Inside the edges only, which the arena border already draws.
+    auto inside = [spacing](float from, float to, auto&& add) {
+        for (float at = (std::floor(from / spacing) + 1.0f) * spacing; at < to - 1e-3f; at += spacing) {
+            add(at);
+        }
+    };
+    inside(x0, x1, [&](float x) { grid.push_back(polyline("grid", {{x, y0}, {x, y1}}, kGrid, 0.15f)); });
+    inside(y0, y1, [&](float y) { grid.push_back(polyline("grid", {{x0, y}, {x1, y}}, kGrid, 0.15f)); });
+    picture.marks.insert(picture.marks.begin() + (arena ? 1 : 0), grid.begin(), grid.end());
+}
+
 }  // namespace
 
 Picture buildPicture(const DriveConfig& config, const std::vector<SimPose>& trail, const SimPose& pose) {
@@ -184,6 +206,7 @@ Picture buildPicture(const DriveConfig& config, const std::vector<SimPose>& trai
     picture.marks.push_back(circle("start", {start.x, start.y}, 2.0f, kStart, "none", 0.0f));
     addRobot(picture, config, pose);
     frame(picture, world);
+    addGrid(picture, world);
     picture.caption = fmt::format("{}: {} steps, now at x {:.1f} cm, y {:.1f} cm, heading {:.0f} deg", config.name,
                                   trail.size(), pose.x, pose.y, pose.heading * 180.0f / std::numbers::pi_v<float>);
     return picture;

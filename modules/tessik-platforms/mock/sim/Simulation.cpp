@@ -46,6 +46,7 @@ Simulation::Simulation(DriveConfig config)
     : configuration(checked(std::move(config))), simulator(std::make_shared<DriveSimulator>(configuration)) {}
 
 void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
+    attachedClock = clock;
     auto& state = MockHardwareState::instance();
     // Stepping stays off while the clock changes, so no step spans two clocks.
     state.setAutoStepEnabled(false);
@@ -93,9 +94,12 @@ float Simulation::yawRate() const {
     return rate;
 }
 
-std::array<float, 4> Simulation::wheelRates() const {
-    std::array<float, 4> rates{};
-    locked([&](DriveSimulator& sim) { rates = sim.state.wheelRate; });
+std::vector<float> Simulation::wheelRates() const {
+    std::vector<float> rates;
+    locked([&](DriveSimulator& sim) {
+        const std::size_t driven = drivenWheels(sim.config).count;
+        rates.assign(sim.state.wheelRate.begin(), sim.state.wheelRate.begin() + static_cast<std::ptrdiff_t>(driven));
+    });
     return rates;
 }
 

@@ -7,7 +7,6 @@
 // does with its slot. Every access to the simulator is made under the state's simulator
 // mutex, attached or not, so device calls on other threads never see a step half done.
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,11 +31,13 @@ public:
     // values (off, real-time clock); otherwise changes nothing.
     void detach();
     bool attached() const;
+    // The clock of the last attach; null for the real-time clock or before any attach.
+    const std::shared_ptr<VirtualClock>& clock() const { return attachedClock; }
 
     const DriveConfig& config() const { return configuration; }
     SimPose pose() const;
     float yawRate() const;                 // rad/s
-    std::array<float, 4> wheelRates() const;  // rad/s, by wheel
+    std::vector<float> wheelRates() const;  // rad/s, of each driven wheel in wheel order
     std::vector<SimPose> trail() const;    // the pose after every step, oldest first
     void clearTrail();
 
@@ -49,6 +50,7 @@ private:
 
     DriveConfig configuration;  // never changed after construction
     std::shared_ptr<DriveSimulator> simulator;
+    std::shared_ptr<VirtualClock> attachedClock;
 };
 
 }  // namespace tessik::sim

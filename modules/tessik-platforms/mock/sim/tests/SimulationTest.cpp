@@ -79,6 +79,7 @@ TEST_F(SimulationTest, ReportsRatesAndClearsItsTrail) {
     simulation.attach(clock);
     state.setMotorCommand(1, tessik::mock::MotorDirection::Forward, 400);
     clock->advance(0.5);
+    ASSERT_EQ(simulation.wheelRates().size(), 2u) << "two driven wheels";
     EXPECT_EQ(simulation.wheelRates()[0], 0.0f);
     EXPECT_GT(simulation.wheelRates()[1], 0.0f);
     EXPECT_GT(simulation.yawRate(), 0.0f) << "right wheel only: turning left";

@@ -1,0 +1,13 @@
+#pragma once
+// The parts of the devio.sim submodule, one per binding file, registered by registerSim.
+
+#include <pybind11/pybind11.h>
+
+namespace tessik::bindings::devio {
+
+void registerSimTypes(pybind11::module_& sim);    // Pose, shapes, World, sensors, wheels, Robot
+void registerSimState(pybind11::module_& sim);    // mock state records, noise seed, reset
+void registerSimulator(pybind11::module_& sim);   // VirtualClock, Simulator
+void registerSimPicture(pybind11::module_& sim);  // Simulator.svg, Simulator.save_picture
+
+}  // namespace tessik::bindings::devio
