@@ -13,7 +13,12 @@ import pytest
 
 from stub_checks import stubtest_findings
 
-pytestmark = pytest.mark.wheel
+pytestmark = [
+    pytest.mark.wheel,
+    # The wheel is a release build and is checked once, in the plain run; under a
+    # sanitizer gate the compilers of its build would run with the runtime preloaded.
+    pytest.mark.skipif("LD_PRELOAD" in os.environ, reason="the wheel is checked in the run without sanitizers"),
+]
 
 TOP = pathlib.Path(__file__).resolve().parents[2]
 
