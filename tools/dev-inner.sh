@@ -8,12 +8,23 @@ build_dir() { # $1: configuration name
   echo "${TESSIK_BUILD_DIR:-$TOP/build}/$1"
 }
 
-configure_and_build() { # $1: configuration (release|asan)
-  local cfg=$1 dir; dir=$(build_dir "$cfg")
+# The fuzz targets, built by the fuzz configuration and run by `./dev fuzz`.
+FUZZ_TARGETS=(fuzz_turn_axis_mode fuzz_source_path fuzz_simulator)
+
+configure_and_build() { # $1: configuration (release|asan|tsan|fuzz); then the targets (default: all)
+  local cfg=$1 dir; dir=$(build_dir "$cfg"); shift
   local args=(-G Ninja -S "$TOP" -B "$dir" -DCMAKE_BUILD_TYPE=Release)
-  [ "$cfg" = asan ] && args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIK_SANITIZE=address,undefined)
+  case "$cfg" in
+    # gcc leaves float-to-integer overflow out of "undefined"; bad input reaches exactly that.
+    asan) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIK_SANITIZE=address,undefined,float-cast-overflow) ;;
+    tsan) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIK_SANITIZE=thread) ;;
+    fuzz) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF
+                 -DTESSIK_FUZZ=ON -DTESSIK_SANITIZE=fuzzer-no-link,address,undefined) ;;
+  esac
   [ -f "$dir/build.ninja" ] || cmake "${args[@]}" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$dir" -j "$JOBS" "${targets[@]}"
 }
 
 python_env() { # $1: configuration
@@ -24,10 +35,17 @@ python_env() { # $1: configuration
 cmd=$1; shift
 case "$cmd" in
   build)
-    cfg=release; [ "${1:-}" = --asan ] && cfg=asan
-    configure_and_build "$cfg" ;;
+    case "${1:-}" in
+      --asan) configure_and_build asan ;;
+      --tsan) shift; configure_and_build tsan "$@" ;;  # optionally only the named targets
+      --fuzz) configure_and_build fuzz "${FUZZ_TARGETS[@]}" ;;
+      *) configure_and_build release ;;
+    esac ;;
   test)
     exec "$TOP/tools/run-tests.sh" "$@" ;;
+  fuzz)
+    configure_and_build fuzz "${FUZZ_TARGETS[@]}" >/dev/null
+    exec "$TOP/fuzz/run.sh" "$(build_dir fuzz)" "${1:-60}" "${FUZZ_TARGETS[@]}" ;;
   demo)
     configure_and_build release >/dev/null
     python_env release

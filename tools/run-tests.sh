@@ -1,13 +1,112 @@
 #!/usr/bin/env bash
-# Every test: GoogleTest through ctest, then pytest against the built modules.
+# The test gates. By default the release build's GoogleTest (ctest) and pytest suites;
+# --all (what CI runs) adds, in this order: the whole suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer, the native concurrency tests under ThreadSanitizer, and
+# bounded fuzz runs. --asan, --tsan and --fuzz run that one gate alone. Other arguments go
+# to pytest. Any sanitizer report, in any process a gate started, fails the run.
 set -uo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-source_cfg=release
-"$TOP/tools/dev-inner.sh" build || exit 1
-dir="${TESSIK_BUILD_DIR:-$TOP/build}/$source_cfg"
+BUILD=${TESSIK_BUILD_DIR:-$TOP/build}
+JOBS=${TESSIK_JOBS:-$(nproc)}
+DEV="$TOP/tools/dev-inner.sh"
+
+# The GoogleTest programs whose tests run threads against each other.
+TSAN_TESTS=(mock_stress_tests platform_tests watchdog_tests logging_process_tests mock_state_tests)
+FUZZ_SECONDS=60  # per target; the targets run side by side
+
+gates=()
+pytest_args=()
+for arg in "$@"; do
+  case "$arg" in
+    --all) gates=(release asan tsan fuzz) ;;
+    --asan|--tsan|--fuzz|--release) gates+=("${arg#--}") ;;
+    *) pytest_args+=("$arg") ;;
+  esac
+done
+[ ${#gates[@]} -gt 0 ] || gates=(release)
+
+results=()
 status=0
-ctest --test-dir "$dir" --output-on-failure -j "${TESSIK_JOBS:-$(nproc)}" || status=1
-export PYTHONPATH="$dir/python"
-export PYTHONDONTWRITEBYTECODE=1
-python3 -m pytest -q -p no:cacheprovider "$TOP/tests/python" "$@" || status=1
+note() { results+=("$(printf '%-8s %s' "$1" "$2")"); }
+
+run_suites() { # $1: build directory; the environment carries the sanitizer settings
+  local dir=$1 failed=0
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" || failed=1
+  PYTHONPATH="$dir/python" PYTHONDONTWRITEBYTECODE=1 \
+    python3 -m pytest -q -p no:cacheprovider "$TOP/tests/python" "${pytest_args[@]}" || failed=1
+  return $failed
+}
+
+# Sanitizers write their reports to files here rather than stderr, so a report from a
+# child process whose exit status a test expects to be odd still counts.
+fresh_reports() { # $1: build directory
+  rm -rf "$1/sanitizer-reports" && mkdir -p "$1/sanitizer-reports" && echo "$1/sanitizer-reports"
+}
+
+count_reports() { # $1: report directory; prints the reports and returns their number
+  local n
+  n=$(find "$1" -type f | wc -l)
+  if [ "$n" -gt 0 ]; then
+    echo "== $n sanitizer report(s) in $1:" >&2
+    find "$1" -type f -exec sh -c 'echo "--- $1"; head -n 60 "$1"' _ {} \; >&2
+  fi
+  echo "$n"
+}
+
+gate_release() {
+  "$DEV" build || return 1
+  run_suites "$BUILD/release"
+}
+
+gate_asan() {
+  "$DEV" build --asan || return 1
+  local dir="$BUILD/asan" reports failed=0 n
+  reports=$(fresh_reports "$dir")
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+  # Native programs: leaks on, and globals read before their initialiser ran are errors.
+  ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:log_path=$reports/asan" \
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" || failed=1
+  # Python: the interpreter is not instrumented, so the runtimes are preloaded (ASan
+  # first), and Python objects come from malloc, where ASan sees them. Leak checks stay with the native programs: CPython does not free everything
+  # it allocated when it exits, and neither does the binding library's type registry.
+  local preload
+  preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
+  LD_PRELOAD="$preload" ASAN_OPTIONS="detect_leaks=0:log_path=$reports/asan" PYTHONMALLOC=malloc \
+    PYTHONPATH="$dir/python" PYTHONDONTWRITEBYTECODE=1 \
+    python3 -m pytest -q -p no:cacheprovider "$TOP/tests/python" "${pytest_args[@]}" || failed=1
+  unset UBSAN_OPTIONS
+  n=$(count_reports "$reports")
+  note asan "sanitizer reports: $n"
+  [ "$n" -eq 0 ] && [ $failed -eq 0 ]
+}
+
+gate_tsan() {
+  "$DEV" build --tsan "${TSAN_TESTS[@]}" || return 1
+  local dir="$BUILD/tsan" reports failed=0 n test program
+  reports=$(fresh_reports "$dir")
+  for test in "${TSAN_TESTS[@]}"; do
+    program=$(find "$dir" -type f -name "$test" -perm -u+x | head -n 1)
+    [ -n "$program" ] || { echo "tsan: $test was not built" >&2; failed=1; continue; }
+    echo "== tsan: $test"
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan" \
+      (cd "$dir" && "$program" --gtest_brief=1) || failed=1  # logs land in the build tree
+  done
+  n=$(count_reports "$reports")
+  note tsan "sanitizer reports: $n"
+  [ "$n" -eq 0 ] && [ $failed -eq 0 ]
+}
+
+gate_fuzz() {
+  "$DEV" fuzz "$FUZZ_SECONDS"
+}
+
+for gate in "${gates[@]}"; do
+  echo "==== gate: $gate"
+  start=$SECONDS
+  if "gate_$gate"; then outcome=passed; else outcome=FAILED; status=1; fi
+  note "$gate" "$outcome in $((SECONDS - start)) s"
+done
+
+echo "==== summary"
+printf '%s\n' "${results[@]}"
 exit $status
