@@ -58,12 +58,14 @@ void drawPng(const sim::Picture& picture, const py::object& path) {
     figure.attr("text")(0.01, 1.0 - kCaptionInches * 0.5 / figureHigh, picture.caption, "fontsize"_a = 10,
                         "va"_a = "center", "color"_a = "#333333");
 
-    for (const sim::Mark& mark : picture.marks) {
+    for (std::size_t order = 0; order < picture.marks.size(); ++order) {
+        const sim::Mark& mark = picture.marks[order];
         if (mark.points.empty()) {
             continue;
         }
+        // matplotlib would put every line above every patch; the marks' own order decides.
         py::dict style("alpha"_a = mark.opacity, "linewidth"_a = mark.strokeWidth * pointsPerCm,
-                       "linestyle"_a = mark.dashed ? "--" : "-");
+                       "linestyle"_a = mark.dashed ? "--" : "-", "zorder"_a = order);
         std::vector<py::tuple> points;
         for (const sim::Point& p : mark.points) {
             points.push_back(py::make_tuple(p.x, p.y));

@@ -1,0 +1,54 @@
+"""The pytest plugin as a user's suite loads it: fixtures attach a simulator on a virtual
+clock and leave nothing behind for the next test, also when a test fails."""
+
+import textwrap
+
+USER_SUITE = '''
+import pytest
+import devio
+from devio import sim
+
+
+# A parameter of a fixture's name replaces that fixture for the test.
+@pytest.mark.parametrize("devio_world", [sim.World(200, 100, [sim.Wall(60, 0, 60, 100)])])
+def test_drives_into_the_wall(devio_sim):
+    left, right = devio.Motor(0), devio.Motor(1)
+    left.set_speed(80)
+    right.set_speed(80)
+    devio_sim.clock.advance(5.0)
+    assert devio_sim.pose.x == pytest.approx(50.0, abs=0.01)
+    assert sim.motor_record(0).magnitude == 320
+
+
+def test_fails_while_attached(devio_sim):
+    devio.Motor(1).set_speed(-20)
+    assert False, "deliberate"
+
+
+def test_nothing_left_behind(devio_clean):
+    assert not sim.is_attached()
+    assert sim.motor_record(0).magnitude == 0 and sim.motor_record(1).magnitude == 0
+
+
+def test_default_world_is_empty(devio_sim):
+    assert devio_sim.world.shapes == [] and devio_sim.attached
+    assert devio_sim.clock.now == 0.0
+
+
+def test_no_simulator_outside_the_fixtures():
+    assert not sim.is_attached()
+'''
+
+
+def test_user_suite_runs_with_the_plugin_and_tests_stay_isolated(child, tmp_path):
+    (tmp_path / "test_robot.py").write_text(textwrap.dedent(USER_SUITE))
+    result = child(
+        """
+        import sys
+        import pytest
+        sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", "-p", "devio_testing.pytest_plugin", "test_robot.py"]))
+        """,
+        cwd=tmp_path,
+    )
+    assert "1 failed, 4 passed" in result.stdout, result.stdout + result.stderr
+    assert "deliberate" in result.stdout
