@@ -1,0 +1,55 @@
+"""Simulated seconds per wall-clock second on the virtual clock: the line-following
+example (a Python control loop at 50 Hz reading two line sensors and commanding two
+motors), set against the same world stepped by the clock alone with the motors held, in
+the same run. The ratio is what the program's own loop costs on top of the physics."""
+
+import pathlib
+import sys
+import time
+
+EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
+sys.path.insert(0, str(EXAMPLES))
+
+import devio  # noqa: E402
+import line_follow  # noqa: E402
+from devio import sim  # noqa: E402
+
+
+def line_following():
+    """Simulated and wall-clock seconds of one run of the example."""
+    sim.reset_mock_state()
+    started = time.perf_counter()
+    simulator = line_follow.simulate()
+    return simulator.clock.now, time.perf_counter() - started
+
+
+def stepping_only(seconds):
+    """The example's robot and world stepped for `seconds` with both motors at a steady speed."""
+    sim.reset_mock_state()
+    left, right = devio.Motor(0), devio.Motor(1)
+    with sim.Simulator(line_follow.ROBOT, line_follow.WORLD, line_follow.START).attach(sim.VirtualClock()) as s:
+        left.set_speed(20)
+        right.set_speed(22)  # a wide circle that stays inside the arena
+        started = time.perf_counter()
+        s.clock.advance(seconds)
+        return seconds, time.perf_counter() - started
+
+
+def best_rate(measure, rounds):
+    return max(simulated / wall for simulated, wall in (measure() for _ in range(rounds)))
+
+
+def run(quick):
+    rounds = 1 if quick else 5
+    # Alternating rounds, so both see the same machine state.
+    program, physics = 0.0, 0.0
+    for _ in range(rounds):
+        program = max(program, best_rate(line_following, 1))
+        physics = max(physics, best_rate(lambda: stepping_only(15.0), 1))
+    sim.reset_mock_state()
+    return [
+        {"benchmark": "sim_api", "case": "clock.advance alone, line-follow world", "value": physics,
+         "unit": "sim s / wall s"},
+        {"benchmark": "sim_api", "case": "line_follow example, virtual clock", "value": program,
+         "unit": "sim s / wall s", "ratio": program / physics, "against": "clock.advance alone, line-follow world"},
+    ]
