@@ -81,10 +81,16 @@ def unqualified(type_text):
 
 
 def types_agree(runtime, stub):
-    """The stub may be more precise than pybind11's text (`tuple[float, float, float]` for
-    `tuple`) and may name a private protocol for what a caster accepts; otherwise equal."""
+    """Whether a stub's type says what pybind11's text says. The stub may be more precise
+    (`tuple[float, float, float]` for `tuple`, a private protocol or type variable for what
+    a caster accepts, `Self` for `object`); pybind11 writes no `| None` for holders and
+    pointers, which take and give None, and its `list[X]` argument takes any sequence."""
     runtime, stub = unqualified(runtime), unqualified(stub)
-    return runtime == stub or stub.startswith(runtime + "[") or re.search(r"\b_[A-Z]", stub) is not None
+    if runtime == "object" or re.search(r"\b_[A-Z]", stub):
+        return True
+    stub = re.sub(r"^Sequence\[", "list[", stub.removesuffix(" | None"))
+    stub = re.sub(r"^NDArray\[", "ndarray[", stub)
+    return runtime == stub or stub.startswith(runtime + "[")
 
 
 @dataclass
@@ -92,7 +98,8 @@ class StubFunction:
     path: str  # "devio.Motor.set_speed"
     params: list
     returns: str | None
-    static: bool
+    static: bool  # declared @staticmethod
+    has_self: bool
 
 
 @dataclass
@@ -121,6 +128,9 @@ def read_stub(module_name, source):
             t = re.sub(rf"\b{alias}\b", value, t)
         return t
 
+    def param(arg, default):
+        return Param(arg.arg, text(arg.annotation), None if default is None else ast.unparse(default))
+
     def walk(body, prefix):
         for node in body:
             if isinstance(node, ast.ClassDef):
@@ -132,17 +142,19 @@ def read_stub(module_name, source):
                     yield StubAttribute(path, text(node.returns), writable=False)
                     continue
                 static = "staticmethod" in decorators
-                args = node.args.posonlyargs + node.args.args
-                defaults = [None] * (len(args) - len(node.args.defaults)) + node.args.defaults
-                params = [
-                    Param(a.arg, text(a.annotation), None if d is None else ast.unparse(d))
-                    for a, d in zip(args, defaults)
-                ][0 if static else 1:]
-                if node.args.vararg:
-                    params.append(Param("*" + node.args.vararg.arg, text(node.args.vararg.annotation), None))
-                if node.args.kwarg:
-                    params.append(Param("**" + node.args.kwarg.arg, text(node.args.kwarg.annotation), None))
-                yield StubFunction(path, params, text(node.returns), static)
+                has_self = prefix != module_name and not static
+                a = node.args
+                positional = a.posonlyargs + a.args
+                params = [param(arg, default) for arg, default in
+                          zip(positional, [None] * (len(positional) - len(a.defaults)) + a.defaults)]
+                if a.vararg:
+                    params.append(Param("*" + a.vararg.arg, text(a.vararg.annotation), None))
+                elif a.kwonlyargs:
+                    params.append(Param("*", None, None))  # pybind11 writes the marker of py::kw_only()
+                params += [param(arg, default) for arg, default in zip(a.kwonlyargs, a.kw_defaults)]
+                if a.kwarg:
+                    params.append(Param("**" + a.kwarg.arg, text(a.kwarg.annotation), None))
+                yield StubFunction(path, params[1:] if has_self else params, text(node.returns), static, has_self)
             elif isinstance(node, ast.AnnAssign) and prefix != module_name and "ClassVar" not in ast.unparse(
                 node.annotation
             ):
@@ -157,8 +169,8 @@ def function_mismatches(stub, runtime_doc):
     if parsed is None:
         return [f"{stub.path}: the runtime has no generated signature ({runtime_doc!r})"]
     runtime_params, runtime_returns = parsed
-    if not stub.static:
-        runtime_params = runtime_params[1:]  # self
+    if stub.has_self:
+        runtime_params = runtime_params[1:]
     problems = []
     names = [p.name for p in runtime_params]
     if names != [p.name for p in stub.params]:

@@ -78,3 +78,20 @@ print("RESULT " + json.dumps({
 def test_type_checkers_find_the_installed_stubs(venv):
     findings = stubtest_findings(venv, ["devio", "bimix", "odometry", "ostrel"], user_env())
     assert not findings, "\n".join(findings)
+
+
+def test_a_users_suite_gets_the_simulator_fixtures_from_the_plugin(venv, tmp_path):
+    (tmp_path / "test_robot.py").write_text("""
+import devio
+
+def test_drives_forward(devio_sim):
+    left, right = devio.Motor(0), devio.Motor(1)
+    left.set_speed(50)
+    right.set_speed(50)
+    devio_sim.clock.advance(1.0)
+    assert devio_sim.pose.x > 10
+""")
+    # No -p and no conftest.py: the plugin comes from the package's entry point.
+    run = subprocess.run([venv, "-m", "pytest", "-q", "-p", "no:cacheprovider", "test_robot.py"], env=user_env(),
+                         cwd=tmp_path, capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stdout + run.stderr

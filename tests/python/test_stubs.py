@@ -9,6 +9,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -27,12 +28,26 @@ def module_name(stub_file):
     return ".".join(parts[:-1] if parts[-1] == "__init__" else parts)
 
 
+SHIPPED = ["devio", "bimix", "odometry", "ostrel.foundation"]
 STUB_FILES = {module_name(f): f for f in sorted(PYTHON_DIR.rglob("*.pyi"))}
 
 
 def typing_env():
     """The stub packages on the path, as site-packages would hold them next to the modules."""
     return dict(os.environ, PYTHONPATH=os.pathsep.join([str(STUB_PACKAGES), os.environ.get("PYTHONPATH", "")]))
+
+
+def submodules(module):
+    yield module.__name__
+    for value in vars(module).values():
+        if isinstance(value, types.ModuleType) and value.__name__.startswith(module.__name__ + "."):
+            yield from submodules(value)
+
+
+def test_every_shipped_module_and_submodule_has_a_stub():
+    # stubtest passes over a submodule that its parent's stub does not mention.
+    shipped = {name for top in SHIPPED for name in submodules(importlib.import_module(top))}
+    assert shipped - STUB_FILES.keys() == set()
 
 
 def test_stubtest_finds_no_difference():

@@ -8,6 +8,7 @@ import numpy as np
 
 import bimix
 import devio
+from devio import sim
 import odometry
 from devio.platform import Component, Platform, ProbeFailedError, ProbeOptions
 from ostrel.foundation import MotorCalibration, Pose
@@ -61,6 +62,20 @@ def heading(tracker: odometry.IOdometry, bridge: devio.IOdometryBridge) -> float
     return pose.heading + tracker.get_path_length()
 
 
+def simulated_square(side_cm: float) -> float:
+    robot = sim.Robot(wheels=sim.TwoWheel(left_port=0, right_port=1), sensors=[sim.LineSensor(2, x=8.0)])
+    world = sim.World(120, 120, [sim.Wall(60, 0, 60, 100, thickness=2), sim.Line(10, 10, 100, 10)])
+    with sim.Simulator(robot, world, sim.Pose(20, 20)).attach(sim.VirtualClock()) as simulator:
+        clock = simulator.clock
+        assert clock is not None
+        devio.Motor(0).set_speed(50)
+        clock.advance(side_cm / 30)
+        record: sim.MotorRecord = sim.motor_record(0)
+        trail = simulator.trail_array()
+        simulator.save_picture("square.svg")
+        return simulator.pose.x + float(trail[-1, 0]) + record.magnitude
+
+
 def misuses(bridge: devio.OdometryBridge) -> None:
     devio.AnalogSensor(0).port = 1  # type: ignore[misc]
     devio.Motor("left")  # type: ignore[arg-type]
@@ -71,3 +86,6 @@ def misuses(bridge: devio.OdometryBridge) -> None:
     ProbeOptions().require_imu = "yes"  # type: ignore[assignment]
     devio.Servo(0).set_smooth_position(1.0, 2.0, easing=1.5)  # type: ignore[arg-type]
     bridge.read_odometry()  # type: ignore[attr-defined]
+    sim.Robot("bot")  # type: ignore[misc]
+    sim.Pose().x = 1.0  # type: ignore[misc]
+    sim.World(shapes=[sim.LineSensor(0)])  # type: ignore[list-item]

@@ -3,6 +3,7 @@
 from ostrel.foundation import MotorCalibration
 
 from . import platform as platform
+from . import sim as sim
 
 _Vector3 = tuple[float, float, float]
 

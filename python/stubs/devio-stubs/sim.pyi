@@ -1,0 +1,365 @@
+"""The drive simulator of the mock platform: describe a robot and its world, attach a Simulator, run it on a virtual clock, inspect what the program commanded and draw where the robot went."""
+
+import os
+from collections.abc import Sequence
+from types import TracebackType
+from typing import ClassVar, Self, TypeVar, final
+
+import numpy as np
+import numpy.typing as npt
+
+_Path = TypeVar("_Path", str, os.PathLike[str])
+
+class Pose:
+    """A pose in the simulated world: x and y of the robot's pose point in cm, heading in radians, counter-clockwise from the x axis."""
+
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __init__(self, x: float = 0.0, y: float = 0.0, heading: float = 0.0) -> None: ...
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+    @property
+    def heading(self) -> float: ...
+    def __eq__(self, other: object) -> bool: ...
+
+@final
+class ShapeKind:
+    """What a world shape is: a LINE on the floor or a WALL."""
+
+    LINE: ClassVar[ShapeKind]
+    WALL: ClassVar[ShapeKind]
+    __members__: ClassVar[dict[str, ShapeKind]]
+    def __init__(self, value: int) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def value(self) -> int: ...
+    def __int__(self) -> int: ...
+    def __index__(self) -> int: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __ne__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+    def __getstate__(self) -> int: ...
+    def __setstate__(self, state: int) -> None: ...
+
+class Shape:
+    """A straight wall or floor line between two end points (cm). Made by Wall() and Line()."""
+
+    @property
+    def kind(self) -> ShapeKind: ...
+    @property
+    def x1(self) -> float: ...
+    @property
+    def y1(self) -> float: ...
+    @property
+    def x2(self) -> float: ...
+    @property
+    def y2(self) -> float: ...
+    @property
+    def thickness(self) -> float: ...
+
+def Wall(x1: float, y1: float, x2: float, y2: float, thickness: float = 0.0) -> Shape:
+    """A wall from (x1, y1) to (x2, y2) in cm, `thickness` cm wide (0: a thin wall). The robot stops at it or slides along it, and distance sensors see it."""
+
+def Line(x1: float, y1: float, x2: float, y2: float, thickness: float = 1.5) -> Shape:
+    """A line on the floor from (x1, y1) to (x2, y2) in cm, `thickness` cm wide (line sensors see at least 1.5 cm). Only line sensors see it."""
+
+class World:
+    """The simulated world: an arena of `width` x `height` cm with walls along its border (none when either is 0), and walls and floor lines."""
+
+    def __init__(self, width: float = 0.0, height: float = 0.0, shapes: Sequence[Shape] = ...) -> None: ...
+    @property
+    def width(self) -> float: ...
+    @property
+    def height(self) -> float: ...
+    @property
+    def shapes(self) -> list[Shape]: ...
+
+@final
+class SensorKind:
+    """What a simulated analog sensor senses."""
+
+    LINE: ClassVar[SensorKind]
+    DISTANCE: ClassVar[SensorKind]
+    __members__: ClassVar[dict[str, SensorKind]]
+    def __init__(self, value: int) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def value(self) -> int: ...
+    def __int__(self) -> int: ...
+    def __index__(self) -> int: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __ne__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+    def __getstate__(self) -> int: ...
+    def __setstate__(self, state: int) -> None: ...
+
+class Sensor:
+    """A simulated sensor on an analog port, mounted at (x, y) cm in the robot's frame (forward, left of the pose point). Made by LineSensor() and DistanceSensor()."""
+
+    @property
+    def port(self) -> int: ...
+    @property
+    def kind(self) -> SensorKind: ...
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+    @property
+    def angle(self) -> float: ...
+    @property
+    def range(self) -> float: ...
+    @property
+    def name(self) -> str: ...
+
+def LineSensor(port: int, x: float = 0.0, y: float = 0.0, name: str = "") -> Sensor:
+    """A floor line sensor on analog `port` (0-5): reads 0 over a line and 1023 elsewhere."""
+
+def DistanceSensor(
+    port: int, x: float = 0.0, y: float = 0.0, angle: float = 0.0, range: float = 80.0, name: str = ""
+) -> Sensor:
+    """An infrared distance sensor on analog `port` (0-5), looking `angle` rad from the robot's heading and seeing walls up to `range` cm away: about 727 below 10 cm, falling to 188 at 45 cm and beyond, 275 when nothing is in range."""
+
+@final
+class DriveLayout:
+    """How the wheels drive the robot."""
+
+    TWO_WHEEL: ClassVar[DriveLayout]
+    FOUR_WHEEL: ClassVar[DriveLayout]
+    __members__: ClassVar[dict[str, DriveLayout]]
+    def __init__(self, value: int) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def value(self) -> int: ...
+    def __int__(self) -> int: ...
+    def __index__(self) -> int: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __ne__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+    def __getstate__(self) -> int: ...
+    def __setstate__(self, state: int) -> None: ...
+
+class Wheels:
+    """Which motor port drives each wheel, and whether it turns against its motor. Made by TwoWheel() and FourWheel()."""
+
+    @property
+    def layout(self) -> DriveLayout: ...
+    @property
+    def ports(self) -> tuple[int, ...]: ...
+    @property
+    def reversed(self) -> tuple[bool, ...]: ...
+
+def TwoWheel(left_port: int = 0, right_port: int = 1, left_reversed: bool = False, right_reversed: bool = False) -> Wheels:
+    """Differential drive: a left and a right wheel on motor ports 0-3."""
+
+def FourWheel(ports: Sequence[int] = ..., reversed: Sequence[bool] = ...) -> Wheels:
+    """Four omnidirectional wheels on motor ports 0-3: wheels 0 and 2 on the left, 1 and 3 on the right."""
+
+class Robot:
+    """A simulated robot. Lengths of the footprint and the sensor mounts are in cm, the drive geometry in m. The defaults describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s at full speed."""
+
+    def __init__(
+        self,
+        *,
+        name: str = "robot",
+        wheels: Wheels = ...,
+        wheel_radius: float = 0.03,
+        track_width: float = 0.15,
+        wheel_base: float = 0.15,
+        footprint_width: float = 18.0,
+        footprint_length: float = 20.0,
+        pivot_x: float = 0.0,
+        pivot_y: float = 0.0,
+        max_wheel_rate: float = 20.0,
+        time_constant: float = 0.1,
+        rad_per_tick: float = 0.004363323,
+        ticks_per_second_per_bemf: float = 1.0,
+        viscous_friction: float = 0.5,
+        coulomb_friction: float = 1.0,
+        bemf_noise: float = 0.0,
+        sensors: Sequence[Sensor] = ...,
+    ) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def wheels(self) -> Wheels: ...
+    @property
+    def wheel_radius(self) -> float:
+        """m"""
+
+    @property
+    def track_width(self) -> float:
+        """m between the left and right wheels"""
+
+    @property
+    def wheel_base(self) -> float:
+        """m between front and rear axles (FourWheel)"""
+
+    @property
+    def footprint_width(self) -> float:
+        """cm across the heading"""
+
+    @property
+    def footprint_length(self) -> float:
+        """cm along the heading"""
+
+    @property
+    def pivot_x(self) -> float:
+        """cm: where the pose point (about which the robot turns) sits in the chassis, forward"""
+
+    @property
+    def pivot_y(self) -> float:
+        """cm: the same, to the left"""
+
+    @property
+    def max_wheel_rate(self) -> float:
+        """rad/s of a wheel at 100 %"""
+
+    @property
+    def time_constant(self) -> float:
+        """s for a wheel to follow its command"""
+
+    @property
+    def rad_per_tick(self) -> float:
+        """wheel angle of one encoder tick"""
+
+    @property
+    def ticks_per_second_per_bemf(self) -> float:
+        """encoder ticks per second of one BEMF unit"""
+
+    @property
+    def viscous_friction(self) -> float:
+        """1/s"""
+
+    @property
+    def coulomb_friction(self) -> float:
+        """rad/s^2; a wheel at rest moves only once its drive exceeds it"""
+
+    @property
+    def bemf_noise(self) -> float:
+        """BEMF units of noise; 0 reads exactly"""
+
+    @property
+    def sensors(self) -> list[Sensor]: ...
+
+@final
+class MotorDirection:
+    """Direction of a motor command."""
+
+    STOPPED: ClassVar[MotorDirection]
+    BACKWARD: ClassVar[MotorDirection]
+    FORWARD: ClassVar[MotorDirection]
+    __members__: ClassVar[dict[str, MotorDirection]]
+    def __init__(self, value: int) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def value(self) -> int: ...
+    def __int__(self) -> int: ...
+    def __index__(self) -> int: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __ne__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+    def __getstate__(self) -> int: ...
+    def __setstate__(self, state: int) -> None: ...
+
+class MotorRecord:
+    """The last command of a motor port: direction and magnitude (the duty 0-400 of a set_speed, 4 per percent, or |velocity| of a set_velocity)."""
+
+    @property
+    def direction(self) -> MotorDirection: ...
+    @property
+    def magnitude(self) -> int: ...
+
+class ServoRecord:
+    """The last command of a servo port: mode (0 fully disabled, 1 disabled, 2 enabled) and position."""
+
+    @property
+    def mode(self) -> int: ...
+    @property
+    def position(self) -> int: ...
+
+def motor_record(port: int) -> MotorRecord:
+    """The last command the program sent to motor port 0-3."""
+
+def servo_record(port: int) -> ServoRecord:
+    """The last command the program sent to servo port 0-3."""
+
+def is_attached() -> bool:
+    """Whether a simulator is attached to the mock hardware state."""
+
+def seed_noise(seed: int) -> None:
+    """Restarts the sensor noise of the mock hardware state from `seed`, so a run repeats exactly."""
+
+def reset_mock_state() -> None:
+    """For test suites: puts the mock hardware state back to its start values (motor and servo records, odometry origin, forced probe failures, no simulator, real-time clock) without touching the port claims of live devices. Nothing in the library calls it."""
+
+class VirtualClock:
+    """A clock for the simulator that moves only when the program says so. Attach a Simulator with it and call advance(seconds) where a robot program would sleep: the simulator steps in slices of at most 0.05 s, so a ten-second manoeuvre takes milliseconds and every run is the same."""
+
+    def __init__(self) -> None: ...
+    @property
+    def now(self) -> float:
+        """Seconds advanced so far."""
+
+    @property
+    def in_use(self) -> bool:
+        """Whether the mock hardware state steps its simulator by this clock."""
+
+    def advance(self, seconds: float) -> None:
+        """Moves the clock on by `seconds`, stepping an attached simulator once per slice."""
+
+class Simulator:
+    """A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands then drive it, and encoder, BEMF, gyro, odometry and the simulated analog sensors read from it. Use it as a context manager to detach it at the end."""
+
+    def __init__(self, robot: Robot = ..., world: World = ..., start: Pose = ..., seed: int = 5489) -> None: ...
+    def attach(self, clock: VirtualClock | None = None) -> Self:
+        """Attaches this simulator (replacing any other) with stepping on: by `clock`, or without one by real time, each sensor read stepping it by the time passed (at most 0.05 s). Returns the simulator."""
+
+    def detach(self) -> None:
+        """Detaches this simulator if it is attached; devices read the stored values again. Its pose and trail stay readable."""
+
+    @property
+    def attached(self) -> bool: ...
+    @property
+    def clock(self) -> VirtualClock | None:
+        """The VirtualClock of the last attach, or None."""
+
+    def __enter__(self) -> Self: ...
+    def __exit__(
+        self, exc_type: type[BaseException] | None, exc: BaseException | None, traceback: TracebackType | None
+    ) -> None: ...
+    @property
+    def robot(self) -> Robot: ...
+    @property
+    def world(self) -> World: ...
+    @property
+    def start(self) -> Pose: ...
+    @property
+    def pose(self) -> Pose:
+        """Where the robot is now."""
+
+    @property
+    def yaw_rate(self) -> float:
+        """rad/s, counter-clockwise."""
+
+    @property
+    def wheel_rates(self) -> tuple[float, ...]:
+        """rad/s of each wheel, in wheel order."""
+
+    @property
+    def trail(self) -> list[Pose]:
+        """The pose after every step, oldest first."""
+
+    def trail_array(self) -> npt.NDArray[np.float32]:
+        """The trail as a numpy array of shape (steps, 3): x, y, heading (needs numpy)."""
+
+    def clear_trail(self) -> None: ...
+    def svg(self) -> str:
+        """The picture as SVG text: the world, the floor lines, the walls, the trail, and the robot's footprint and sensors at its pose."""
+
+    def save_picture(self, path: _Path) -> _Path:
+        """Writes the picture to `path`: SVG for a .svg path, PNG for .png (needs matplotlib). Returns `path`."""
