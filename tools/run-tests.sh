@@ -88,8 +88,9 @@ gate_tsan() {
     program=$(find "$dir" -type f -name "$test" -perm -u+x | head -n 1)
     [ -n "$program" ] || { echo "tsan: $test was not built" >&2; failed=1; continue; }
     echo "== tsan: $test"
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan" \
-      (cd "$dir" && "$program" --gtest_brief=1) || failed=1  # logs land in the build tree
+    # From the build tree, where the programs' log directories may land.
+    (cd "$dir" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan" \
+      "$program" --gtest_brief=1) || failed=1
   done
   n=$(count_reports "$reports")
   note tsan "sanitizer reports: $n"

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <pybind11/pybind11.h>
 
@@ -29,6 +30,17 @@ py::tuple readTriple(IMU& device) {
     Triple xyz{};
     (device.*Operation)(xyz.data());
     return toTuple(xyz);
+}
+
+// The UTF-8 text of a str, owned by it. A str that has none (a lone surrogate) raises
+// Python's UnicodeEncodeError, a ValueError, like any other text that names no mode.
+std::string_view utf8(const py::str& text) {
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (data == nullptr) {
+        throw py::error_already_set();
+    }
+    return {data, static_cast<std::size_t>(size)};
 }
 
 }  // namespace
@@ -60,7 +72,7 @@ void registerIMU(py::module_& m) {
             "set_yaw_rate_axis_mode",
             // py::str rather than std::string: bytes are no mode text.
             [](IMU& device, const py::str& mode) {
-                const auto parsed = imu::parseTurnAxisMode(mode.cast<std::string>());
+                const auto parsed = imu::parseTurnAxisMode(utf8(mode));
                 device.turnAxis = parsed.axis;
                 device.turnSign = parsed.sign;
             },

@@ -1,11 +1,14 @@
 #include "sim/ConfigCheck.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <stdexcept>
 #include <string_view>
 
 #include <fmt/format.h>
+
+#include "sim/VirtualClock.hpp"
 
 namespace tessik::sim {
 
@@ -33,6 +36,20 @@ void requirePositive(float value, std::string_view what) {
     requireFinite(value, what);
     if (value <= 0.0f) {
         refuse(fmt::format("{} must be greater than 0 (got {})", what, value));
+    }
+}
+
+// The step applies viscous friction explicitly: over one step of dt the wheel rate is
+// multiplied by exp(-dt / tau) - dt * viscous. Past -1 that factor makes the rate swing
+// ever wider, until the pose is infinite and then NaN; the longest step is the worst.
+void requireStableFriction(const DriveConfig& robot) {
+    constexpr auto dt = static_cast<float>(VirtualClock::kMaxSlice);
+    const float lag = std::exp(-dt / std::max(robot.motorTimeConstant, 1e-4f));
+    const float limit = (1.0f + lag) / dt;
+    if (robot.viscousFriction > limit) {
+        refuse(fmt::format("viscous friction must be at most {:.4g} with a time constant of {} s, or the "
+                           "{} s simulation step diverges (got {})",
+                           limit, robot.motorTimeConstant, dt, robot.viscousFriction));
     }
 }
 
@@ -114,6 +131,7 @@ void checkRobot(const DriveConfig& robot) {
     requirePositive(robot.radPerTick, "rad per tick");
     requirePositive(robot.ticksPerSecondPerBemf, "ticks per second per bemf");
     requireNotNegative(robot.viscousFriction, "viscous friction");
+    requireStableFriction(robot);
     requireNotNegative(robot.coulombFriction, "coulomb friction");
     requireNotNegative(robot.bemfNoiseScale, "bemf noise");
     requireFinite(robot.bemfNoiseMean, "bemf noise mean");

@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"NanRadius", [](DriveConfig& c) { c.wheelRadius = kNan; }, "wheel radius must be a finite number"},
         BadConfig{"ZeroTrack", [](DriveConfig& c) { c.trackWidth = 0; }, "track width must be greater than 0"},
         BadConfig{"InfinitePivot", [](DriveConfig& c) { c.pivotY = -kInf; }, "pivot y must be a finite number"},
+        // Above (1 + exp(-0.05 / 0.1)) / 0.05 = 32.13 the wheel rates grow without bound.
+        BadConfig{"DivergingViscousFriction", [](DriveConfig& c) { c.viscousFriction = 33; },
+                  "viscous friction must be at most 32.13 with a time constant of 0.1 s"},
         BadConfig{"NegativeFriction", [](DriveConfig& c) { c.coulombFriction = -1; }, "coulomb friction must be 0 or more"},
         BadConfig{"NegativeNoise", [](DriveConfig& c) { c.bemfNoiseScale = -0.5f; }, "bemf noise must be 0 or more"},
         BadConfig{"SensorPort", [](DriveConfig& c) { c.sensors[6] = {}; }, "sensor port 6 is outside the analog ports 0-5"},
@@ -73,6 +76,10 @@ TEST(ConfigCheckTest, DefaultsAndLimitValuesAreAccepted) {
     config.rightPort = 3;
     config.world = {0, 0, {{ShapeKind::Wall, 5, 5, 5, 5, 0}}};
     config.sensors[5] = {SensorKind::LineSensor};
+    EXPECT_NO_THROW(checkConfig(config));
+    // Strong damping that the step still integrates stably: the rate factor stays above -1.
+    config.motorTimeConstant = 0.1f;
+    config.viscousFriction = 32;
     EXPECT_NO_THROW(checkConfig(config));
 }
 
