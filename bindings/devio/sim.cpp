@@ -9,7 +9,7 @@
 #include "Registration.hpp"
 #include "SimRegistration.hpp"
 #include "sim/MockReset.hpp"
-#include "sim/RobotSpec.hpp"
+#include "sim/RobotParts.hpp"
 #include "sim/Simulation.hpp"
 #include "sim/VirtualClock.hpp"
 #include "sim_repr.hpp"

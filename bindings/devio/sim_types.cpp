@@ -10,7 +10,7 @@
 
 #include "SimRegistration.hpp"
 #include "sim/ConfigCheck.hpp"
-#include "sim/RobotSpec.hpp"
+#include "sim/RobotParts.hpp"
 #include "sim_repr.hpp"
 
 namespace py = pybind11;
@@ -49,7 +49,7 @@ std::string shapeRepr(const sim::WorldShape& s) {
         .str();
 }
 
-std::string sensorRepr(const sim::SensorSpec& s) {
+std::string sensorRepr(const sim::SensorPlacement& s) {
     const bool line = s.mount.kind == sim::SensorKind::LineSensor;
     Repr repr(line ? "LineSensor" : "DistanceSensor");
     repr.field("port", std::to_string(s.port)).field("x", s.mount.mountX).field("y", s.mount.mountY);
@@ -62,7 +62,7 @@ std::string sensorRepr(const sim::SensorSpec& s) {
     return repr.str();
 }
 
-std::string wheelsRepr(const sim::WheelSpec& w) {
+std::string wheelsRepr(const sim::WheelLayout& w) {
     if (w.layout == sim::DriveLayout::FourWheel) {
         return Repr("FourWheel")
             .field("ports", py::repr(py::tuple(py::cast(w.ports))).cast<std::string>())
@@ -85,8 +85,8 @@ std::string robotRepr(const sim::DriveConfig& r) {
     if (r.name != d.name) {
         repr.field("name", quoted(r.name));
     }
-    const sim::WheelSpec wheels = sim::wheelSpec(r);
-    if (wheelsRepr(wheels) != wheelsRepr(sim::wheelSpec(d))) {
+    const sim::WheelLayout wheels = sim::wheelLayout(r);
+    if (wheelsRepr(wheels) != wheelsRepr(sim::wheelLayout(d))) {
         repr.field("wheels", wheelsRepr(wheels));
     }
     repr.changed("wheel_radius", r.wheelRadius, d.wheelRadius)
@@ -104,7 +104,7 @@ std::string robotRepr(const sim::DriveConfig& r) {
         .changed("coulomb_friction", r.coulombFriction, d.coulombFriction)
         .changed("bemf_noise", r.bemfNoiseScale, d.bemfNoiseScale);
     if (!r.sensors.empty()) {
-        repr.field("sensors", listRepr(sim::sensorSpecs(r)));
+        repr.field("sensors", listRepr(sim::sensorPlacements(r)));
     }
     return repr.str();
 }
@@ -119,8 +119,8 @@ sim::WorldShape shape(sim::ShapeKind kind, float x1, float y1, float x2, float y
     return checked(sim::WorldShape{kind, x1, y1, x2, y2, thickness}, sim::checkShape);
 }
 
-sim::SensorSpec sensor(int port, sim::SensorMount mount) {
-    return checked(sim::SensorSpec{port, std::move(mount)}, sim::checkSensor);
+sim::SensorPlacement sensor(int port, sim::SensorMount mount) {
+    return checked(sim::SensorPlacement{port, std::move(mount)}, sim::checkSensor);
 }
 
 void registerPose(py::module_& m) {
@@ -195,16 +195,16 @@ void registerSensors(py::module_& m) {
         .value("LINE", sim::SensorKind::LineSensor)
         .value("DISTANCE", sim::SensorKind::DistanceSensor);
 
-    py::class_<sim::SensorSpec>(m, "Sensor",
+    py::class_<sim::SensorPlacement>(m, "Sensor",
                                 "A simulated sensor on an analog port, mounted at (x, y) cm in the robot's frame "
                                 "(forward, left of the pose point). Made by LineSensor() and DistanceSensor().")
-        .def_readonly("port", &sim::SensorSpec::port)
-        .def_property_readonly("kind", [](const sim::SensorSpec& s) { return s.mount.kind; })
-        .def_property_readonly("x", [](const sim::SensorSpec& s) { return s.mount.mountX; })
-        .def_property_readonly("y", [](const sim::SensorSpec& s) { return s.mount.mountY; })
-        .def_property_readonly("angle", [](const sim::SensorSpec& s) { return s.mount.mountAngle; })
-        .def_property_readonly("range", [](const sim::SensorSpec& s) { return s.mount.range; })
-        .def_property_readonly("name", [](const sim::SensorSpec& s) { return s.mount.name; })
+        .def_readonly("port", &sim::SensorPlacement::port)
+        .def_property_readonly("kind", [](const sim::SensorPlacement& s) { return s.mount.kind; })
+        .def_property_readonly("x", [](const sim::SensorPlacement& s) { return s.mount.mountX; })
+        .def_property_readonly("y", [](const sim::SensorPlacement& s) { return s.mount.mountY; })
+        .def_property_readonly("angle", [](const sim::SensorPlacement& s) { return s.mount.mountAngle; })
+        .def_property_readonly("range", [](const sim::SensorPlacement& s) { return s.mount.range; })
+        .def_property_readonly("name", [](const sim::SensorPlacement& s) { return s.mount.name; })
         .def("__repr__", &sensorRepr);
 
     const sim::SensorMount fallback;
@@ -235,16 +235,16 @@ void registerWheels(py::module_& m) {
         .value("TWO_WHEEL", sim::DriveLayout::TwoWheel)
         .value("FOUR_WHEEL", sim::DriveLayout::FourWheel);
 
-    py::class_<sim::WheelSpec>(m, "Wheels",
+    py::class_<sim::WheelLayout>(m, "Wheels",
                                "Which motor port drives each wheel, and whether it turns against its motor. Made by "
                                "TwoWheel() and FourWheel().")
-        .def_readonly("layout", &sim::WheelSpec::layout)
+        .def_readonly("layout", &sim::WheelLayout::layout)
         .def_property_readonly("ports",
-                               [](const sim::WheelSpec& w) {
+                               [](const sim::WheelLayout& w) {
                                    return py::tuple(py::cast(std::vector<int>(w.ports.begin(), w.ports.begin() + w.count())));
                                })
         .def_property_readonly("reversed",
-                               [](const sim::WheelSpec& w) {
+                               [](const sim::WheelLayout& w) {
                                    return py::tuple(
                                        py::cast(std::vector<bool>(w.reversed.begin(), w.reversed.begin() + w.count())));
                                })
@@ -253,7 +253,7 @@ void registerWheels(py::module_& m) {
     m.def(
         "TwoWheel",
         [](int leftPort, int rightPort, bool leftReversed, bool rightReversed) {
-            return checked(sim::WheelSpec{sim::DriveLayout::TwoWheel, {leftPort, rightPort, 0, 0},
+            return checked(sim::WheelLayout{sim::DriveLayout::TwoWheel, {leftPort, rightPort, 0, 0},
                                           {leftReversed, rightReversed, false, false}},
                            sim::checkWheels);
         },
@@ -265,7 +265,7 @@ void registerWheels(py::module_& m) {
             if (ports.size() != 4 || reversed.size() != 4) {
                 throw py::value_error("FourWheel needs 4 ports and 4 reversed flags, one per wheel");
             }
-            sim::WheelSpec wheels{sim::DriveLayout::FourWheel};
+            sim::WheelLayout wheels{sim::DriveLayout::FourWheel};
             std::copy(ports.begin(), ports.end(), wheels.ports.begin());
             std::copy(reversed.begin(), reversed.end(), wheels.reversed.begin());
             return checked(wheels, sim::checkWheels);
@@ -280,10 +280,10 @@ void registerRobot(py::module_& m) {
                                  "A simulated robot. Lengths of the footprint and the sensor mounts are in cm, the "
                                  "drive geometry in m. The defaults describe a small two-wheeled robot with "
                                  "motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s at full speed.")
-        .def(py::init([](std::string name, sim::WheelSpec wheels, float wheelRadius, float trackWidth, float wheelBase,
+        .def(py::init([](std::string name, sim::WheelLayout wheels, float wheelRadius, float trackWidth, float wheelBase,
                          float footprintWidth, float footprintLength, float pivotX, float pivotY, float maxWheelRate,
                          float timeConstant, float radPerTick, float ticksPerSecondPerBemf, float viscousFriction,
-                         float coulombFriction, float bemfNoise, const std::vector<sim::SensorSpec>& sensors) {
+                         float coulombFriction, float bemfNoise, const std::vector<sim::SensorPlacement>& sensors) {
                  sim::DriveConfig robot;
                  robot.name = std::move(name);
                  sim::checkWheels(wheels);
@@ -307,7 +307,7 @@ void registerRobot(py::module_& m) {
                  sim::checkRobot(robot);
                  return robot;
              }),
-             py::kw_only(), py::arg("name") = d.name, py::arg("wheels") = sim::wheelSpec(d),
+             py::kw_only(), py::arg("name") = d.name, py::arg("wheels") = sim::wheelLayout(d),
              py::arg("wheel_radius") = shown(d.wheelRadius), py::arg("track_width") = shown(d.trackWidth),
              py::arg("wheel_base") = shown(d.wheelBase), py::arg("footprint_width") = shown(d.footprintWidth),
              py::arg("footprint_length") = shown(d.footprintLength), py::arg("pivot_x") = shown(d.pivotX),
@@ -315,9 +315,9 @@ void registerRobot(py::module_& m) {
              py::arg("time_constant") = shown(d.motorTimeConstant), py::arg("rad_per_tick") = shown(d.radPerTick),
              py::arg("ticks_per_second_per_bemf") = shown(d.ticksPerSecondPerBemf),
              py::arg("viscous_friction") = shown(d.viscousFriction), py::arg("coulomb_friction") = shown(d.coulombFriction),
-             py::arg("bemf_noise") = shown(d.bemfNoiseScale), py::arg("sensors") = std::vector<sim::SensorSpec>{})
+             py::arg("bemf_noise") = shown(d.bemfNoiseScale), py::arg("sensors") = std::vector<sim::SensorPlacement>{})
         .def_readonly("name", &sim::DriveConfig::name)
-        .def_property_readonly("wheels", &sim::wheelSpec)
+        .def_property_readonly("wheels", &sim::wheelLayout)
         .def_readonly("wheel_radius", &sim::DriveConfig::wheelRadius, "m")
         .def_readonly("track_width", &sim::DriveConfig::trackWidth, "m between the left and right wheels")
         .def_readonly("wheel_base", &sim::DriveConfig::wheelBase, "m between front and rear axles (FourWheel)")
@@ -335,7 +335,7 @@ void registerRobot(py::module_& m) {
         .def_readonly("coulomb_friction", &sim::DriveConfig::coulombFriction,
                       "rad/s^2; a wheel at rest moves only once its drive exceeds it")
         .def_readonly("bemf_noise", &sim::DriveConfig::bemfNoiseScale, "BEMF units of noise; 0 reads exactly")
-        .def_property_readonly("sensors", &sim::sensorSpecs)
+        .def_property_readonly("sensors", &sim::sensorPlacements)
         .def("__repr__", &robotRepr);
 }
 

@@ -80,7 +80,7 @@ void checkWorld(const SimWorld& world) {
     }
 }
 
-void checkWheels(const WheelSpec& wheels) {
+void checkWheels(const WheelLayout& wheels) {
     if (wheels.layout != DriveLayout::TwoWheel && wheels.layout != DriveLayout::FourWheel) {
         refuse(fmt::format("unknown drive layout {}", static_cast<int>(wheels.layout)));
     }
@@ -91,7 +91,7 @@ void checkWheels(const WheelSpec& wheels) {
     }
 }
 
-void checkSensor(const SensorSpec& sensor) {
+void checkSensor(const SensorPlacement& sensor) {
     if (sensor.port < 0 || sensor.port >= kSensorPorts) {
         refuse(fmt::format("sensor port {} is outside the analog ports 0-{}", sensor.port, kSensorPorts - 1));
     }
@@ -107,9 +107,9 @@ void checkSensor(const SensorSpec& sensor) {
     requirePositive(mount.range, "sensor range");
 }
 
-void checkSensors(const std::vector<SensorSpec>& sensors) {
+void checkSensors(const std::vector<SensorPlacement>& sensors) {
     std::set<int> ports;
-    for (const SensorSpec& sensor : sensors) {
+    for (const SensorPlacement& sensor : sensors) {
         checkSensor(sensor);
         if (!ports.insert(sensor.port).second) {
             refuse(fmt::format("two sensors on analog port {}", sensor.port));
@@ -125,7 +125,7 @@ void checkRobot(const DriveConfig& robot) {
     requirePositive(robot.wheelRadius, "wheel radius");
     requirePositive(robot.trackWidth, "track width");
     requirePositive(robot.wheelBase, "wheel base");
-    checkWheels(wheelSpec(robot));
+    checkWheels(wheelLayout(robot));
     requirePositive(robot.maxWheelRate, "max wheel rate");
     requireNotNegative(robot.motorTimeConstant, "time constant");
     requirePositive(robot.radPerTick, "rad per tick");
@@ -136,7 +136,7 @@ void checkRobot(const DriveConfig& robot) {
     requireNotNegative(robot.bemfNoiseScale, "bemf noise");
     requireFinite(robot.bemfNoiseMean, "bemf noise mean");
     requireNotNegative(robot.bemfNoiseStddev, "bemf noise spread");
-    checkSensors(sensorSpecs(robot));
+    checkSensors(sensorPlacements(robot));
 }
 
 void checkConfig(const DriveConfig& config) {

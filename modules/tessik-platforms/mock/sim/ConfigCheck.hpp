@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sim/DriveConfig.hpp"
-#include "sim/RobotSpec.hpp"
+#include "sim/RobotParts.hpp"
 #include "sim/SimPose.hpp"
 #include "sim/World.hpp"
 
@@ -16,9 +16,9 @@ namespace tessik::sim {
 void checkPose(const SimPose& pose);
 void checkShape(const WorldShape& shape);
 void checkWorld(const SimWorld& world);
-void checkWheels(const WheelSpec& wheels);
-void checkSensor(const SensorSpec& sensor);
-void checkSensors(const std::vector<SensorSpec>& sensors);  // each, and one sensor per port
+void checkWheels(const WheelLayout& wheels);
+void checkSensor(const SensorPlacement& sensor);
+void checkSensors(const std::vector<SensorPlacement>& sensors);  // each, and one sensor per port
 void checkRobot(const DriveConfig& robot);                  // everything but the world and the start poses
 void checkConfig(const DriveConfig& config);                // all of it
 

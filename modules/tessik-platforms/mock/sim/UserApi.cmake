@@ -1,7 +1,7 @@
 # The simulator as users drive it: description checks, attachment, virtual clock,
 # pictures and the test-suite reset.
 target_sources(tessik_mock PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/RobotSpec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RobotParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualClock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Simulation.cpp

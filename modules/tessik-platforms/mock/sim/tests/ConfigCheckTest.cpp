@@ -90,18 +90,18 @@ TEST(ConfigCheckTest, TwoWheelsIgnoreTheFourWheelPortList) {
 }
 
 TEST(ConfigCheckTest, SensorListsNeedOneSensorPerPort) {
-    const SensorSpec front{2, {}};
+    const SensorPlacement front{2, {}};
     EXPECT_NO_THROW(checkSensors({front, {3, {}}}));
     EXPECT_THROW(checkSensors({front, front}), std::invalid_argument);
     EXPECT_THROW(checkSensor({-1, {}}), std::invalid_argument);
 }
 
-TEST(RobotSpecTest, WheelsAndSensorsGoIntoTheConfigAndComeBack) {
+TEST(RobotPartsTest, WheelsAndSensorsGoIntoTheConfigAndComeBack) {
     DriveConfig config;
     applyWheels(config, {DriveLayout::FourWheel, {3, 2, 1, 0}, {true, false, false, true}});
     EXPECT_EQ(config.layout, DriveLayout::FourWheel);
     EXPECT_EQ(config.wheelPorts, (std::array<std::uint8_t, 4>{3, 2, 1, 0}));
-    const WheelSpec back = wheelSpec(config);
+    const WheelLayout back = wheelLayout(config);
     EXPECT_EQ(back.ports, (std::array<int, 4>{3, 2, 1, 0}));
     EXPECT_EQ(back.reversed, (std::array<bool, 4>{true, false, false, true}));
 
@@ -111,7 +111,7 @@ TEST(RobotSpecTest, WheelsAndSensorsGoIntoTheConfigAndComeBack) {
     EXPECT_TRUE(config.rightReversed);
 
     applySensors(config, {{4, {SensorKind::LineSensor}}, {1, {}}});
-    const auto sensors = sensorSpecs(config);
+    const auto sensors = sensorPlacements(config);
     ASSERT_EQ(sensors.size(), 2u);
     EXPECT_EQ(sensors[0].port, 1);  // sorted by port
     EXPECT_EQ(sensors[1].mount.kind, SensorKind::LineSensor);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SimApiFixture.hpp"
-#include "sim/RobotSpec.hpp"
+#include "sim/RobotParts.hpp"
 #include "sim/Simulation.hpp"
 #include "tessik/devio/PortRegistries.hpp"
 #include "tessik/devio/platform/Platform.hpp"

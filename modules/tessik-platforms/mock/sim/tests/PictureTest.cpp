@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/Picture.hpp"
-#include "sim/RobotSpec.hpp"
+#include "sim/RobotParts.hpp"
 #include "sim/SvgWriter.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SimApiFixture.hpp"
-#include "sim/RobotSpec.hpp"
+#include "sim/RobotParts.hpp"
 #include "sim/Simulation.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 namespace tessik::sim {
 
 // Ports are plain ints so that a bad value is seen before it is narrowed to a byte.
-struct WheelSpec {
+struct WheelLayout {
     DriveLayout layout = DriveLayout::TwoWheel;
     std::array<int, 4> ports{0, 1, 2, 3};  // TwoWheel: left, right; FourWheel: wheels 0-3
     std::array<bool, 4> reversed{};
@@ -22,17 +22,17 @@ struct WheelSpec {
     std::size_t count() const { return layout == DriveLayout::FourWheel ? 4 : 2; }
 };
 
-struct SensorSpec {
+struct SensorPlacement {
     int port = 0;  // analog port
     SensorMount mount;
 };
 
-WheelSpec wheelSpec(const DriveConfig& robot);
-void applyWheels(DriveConfig& robot, const WheelSpec& wheels);  // checked by checkWheels first
+WheelLayout wheelLayout(const DriveConfig& robot);
+void applyWheels(DriveConfig& robot, const WheelLayout& wheels);  // checked by checkWheels first
 
 // Sorted by port.
-std::vector<SensorSpec> sensorSpecs(const DriveConfig& robot);
-void applySensors(DriveConfig& robot, const std::vector<SensorSpec>& sensors);  // checked by checkSensors first
+std::vector<SensorPlacement> sensorPlacements(const DriveConfig& robot);
+void applySensors(DriveConfig& robot, const std::vector<SensorPlacement>& sensors);  // checked by checkSensors first
 
 // The robot put into `world`, starting at `start`, with its BEMF noise seeded by `seed`.
 DriveConfig assembleConfig(const DriveConfig& robot, const SimWorld& world, const SimPose& start, std::uint32_t seed);

@@ -1,21 +1,21 @@
-#include "sim/RobotSpec.hpp"
+#include "sim/RobotParts.hpp"
 
 #include <algorithm>
 
 namespace tessik::sim {
 
-WheelSpec wheelSpec(const DriveConfig& robot) {
-    WheelSpec spec;
-    spec.layout = robot.layout == DriveLayout::FourWheel ? DriveLayout::FourWheel : DriveLayout::TwoWheel;
+WheelLayout wheelLayout(const DriveConfig& robot) {
+    WheelLayout result;
+    result.layout = robot.layout == DriveLayout::FourWheel ? DriveLayout::FourWheel : DriveLayout::TwoWheel;
     const DrivenWheels wheels = drivenWheels(robot);
     for (std::size_t i = 0; i < wheels.count; ++i) {
-        spec.ports[i] = wheels.ports[i];
-        spec.reversed[i] = wheels.reversed[i];
+        result.ports[i] = wheels.ports[i];
+        result.reversed[i] = wheels.reversed[i];
     }
-    return spec;
+    return result;
 }
 
-void applyWheels(DriveConfig& robot, const WheelSpec& wheels) {
+void applyWheels(DriveConfig& robot, const WheelLayout& wheels) {
     robot.layout = wheels.layout;
     if (wheels.layout == DriveLayout::FourWheel) {
         for (std::size_t i = 0; i < 4; ++i) {
@@ -30,18 +30,18 @@ void applyWheels(DriveConfig& robot, const WheelSpec& wheels) {
     robot.rightReversed = wheels.reversed[1];
 }
 
-std::vector<SensorSpec> sensorSpecs(const DriveConfig& robot) {
-    std::vector<SensorSpec> specs;
+std::vector<SensorPlacement> sensorPlacements(const DriveConfig& robot) {
+    std::vector<SensorPlacement> placements;
     for (const auto& [port, mount] : robot.sensors) {
-        specs.push_back({port, mount});
+        placements.push_back({port, mount});
     }
-    std::ranges::sort(specs, {}, &SensorSpec::port);
-    return specs;
+    std::ranges::sort(placements, {}, &SensorPlacement::port);
+    return placements;
 }
 
-void applySensors(DriveConfig& robot, const std::vector<SensorSpec>& sensors) {
+void applySensors(DriveConfig& robot, const std::vector<SensorPlacement>& sensors) {
     robot.sensors.clear();
-    for (const SensorSpec& sensor : sensors) {
+    for (const SensorPlacement& sensor : sensors) {
         robot.sensors[static_cast<std::uint8_t>(sensor.port)] = sensor.mount;
     }
 }
