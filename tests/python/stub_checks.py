@@ -30,6 +30,7 @@ def stubtest_findings(python, modules, env):
     ]
     return findings if run.returncode else []
 
+
 BRACKETS = {"(": ")", "[": "]", "<": ">"}
 
 
@@ -176,9 +177,7 @@ def function_mismatches(stub, runtime_doc):
     if names != [p.name for p in stub.params]:
         return [f"{stub.path}: parameters {[p.name for p in stub.params]} in the stub, {names} at runtime"]
     for r, s in zip(runtime_params, stub.params):
-        if (r.default is None) != (s.default is None):
-            problems.append(f"{stub.path}({s.name}): default {s.default} in the stub, {r.default} at runtime")
-        elif s.default not in (None, "...") and s.default != r.default:
+        if (r.default is None) != (s.default is None) or s.default not in (None, "...", r.default):
             problems.append(f"{stub.path}({s.name}): default {s.default} in the stub, {r.default} at runtime")
         if r.type and s.type and not types_agree(r.type, s.type):
             problems.append(f"{stub.path}({s.name}): type {s.type} in the stub, {r.type} at runtime")

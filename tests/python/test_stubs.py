@@ -72,7 +72,8 @@ def test_stub_signatures_match_the_bound_functions(module):
             continue  # the stubs' own helper types
         runtime = runtime_object(module, item.path)
         if isinstance(item, StubFunction):
-            if item.path.rsplit(".", 1)[1].startswith("__") and item.path[-8:] != "__init__":
+            name = item.path.rsplit(".", 1)[1]
+            if name.startswith("__") and name != "__init__":
                 continue  # operators: pybind11 names their operands arg0, arg1
             if item.static != isinstance(runtime, staticmethod):
                 problems.append(f"{item.path}: static in only one of stub and runtime")
