@@ -2,6 +2,7 @@
 // thread stops all motors as the signal watchdog would. Run under ThreadSanitizer too,
 // where an unguarded access or two mutexes taken in both orders is a report.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
