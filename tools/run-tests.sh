@@ -29,21 +29,15 @@ results=()
 status=0
 note() { results+=("$(printf '%-8s %s' "$1" "$2")"); }
 
-run_suites() { # $1: build directory; the environment carries the sanitizer settings
-  local dir=$1 failed=0
-  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" || failed=1
-  PYTHONPATH="$dir/python" PYTHONDONTWRITEBYTECODE=1 \
-    python3 -m pytest -q -p no:cacheprovider "$TOP/tests/python" "${pytest_args[@]}" || failed=1
-  return $failed
-}
-
 # Sanitizers write their reports to files here rather than stderr, so a report from a
-# child process whose exit status a test expects to be odd still counts.
+# child process whose exit status a test expects to be odd still counts. Writable by all:
+# some tests run their child as an unprivileged user.
 fresh_reports() { # $1: build directory
-  rm -rf "$1/sanitizer-reports" && mkdir -p "$1/sanitizer-reports" && echo "$1/sanitizer-reports"
+  local reports="$1/sanitizer-reports"
+  rm -rf "$reports" && mkdir -p "$reports" && chmod 1777 "$reports" && echo "$reports"
 }
 
-count_reports() { # $1: report directory; prints the reports and returns their number
+count_reports() { # $1: report directory; shows the reports on stderr, their number on stdout
   local n
   n=$(find "$1" -type f | wc -l)
   if [ "$n" -gt 0 ]; then
@@ -55,7 +49,11 @@ count_reports() { # $1: report directory; prints the reports and returns their n
 
 gate_release() {
   "$DEV" build || return 1
-  run_suites "$BUILD/release"
+  local dir="$BUILD/release" failed=0
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" || failed=1
+  PYTHONPATH="$dir/python" PYTHONDONTWRITEBYTECODE=1 \
+    python3 -m pytest -q -p no:cacheprovider "$TOP/tests/python" "${pytest_args[@]}" || failed=1
+  return $failed
 }
 
 gate_asan() {
