@@ -11,25 +11,33 @@ simulator, and resets it again afterwards.
 """
 
 import pytest
-from devio import sim
+
+
+def _sim():
+    # Imported on first use, not when pytest loads the plugin: importing devio replaces
+    # the process's SIGINT and SIGTERM handlers, which a suite that never asks for these
+    # fixtures must not pay for.
+    from devio import sim
+
+    return sim
 
 
 @pytest.fixture
 def devio_robot():
     """The simulated robot: a small two-wheeled one, motors on ports 0 (left) and 1 (right)."""
-    return sim.Robot()
+    return _sim().Robot()
 
 
 @pytest.fixture
 def devio_world():
     """The world: empty, with no walls or lines."""
-    return sim.World()
+    return _sim().World()
 
 
 @pytest.fixture
 def devio_start():
     """Where the robot starts."""
-    return sim.Pose()
+    return _sim().Pose()
 
 
 @pytest.fixture
@@ -41,14 +49,15 @@ def devio_seed():
 @pytest.fixture
 def devio_clean():
     """The mock hardware state at its start values during the test and after it."""
-    sim.reset_mock_state()
+    _sim().reset_mock_state()
     yield
-    sim.reset_mock_state()
+    _sim().reset_mock_state()
 
 
 @pytest.fixture
 def devio_sim(devio_clean, devio_robot, devio_world, devio_start, devio_seed):
     """An attached Simulator on a VirtualClock; advance time with `devio_sim.clock.advance(seconds)`."""
+    sim = _sim()
     sim.seed_noise(devio_seed)
     simulator = sim.Simulator(devio_robot, devio_world, devio_start, seed=devio_seed)
     simulator.attach(sim.VirtualClock())

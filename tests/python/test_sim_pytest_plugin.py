@@ -52,3 +52,10 @@ def test_user_suite_runs_with_the_plugin_and_tests_stay_isolated(child, tmp_path
     )
     assert "1 failed, 4 passed" in result.stdout, result.stdout + result.stderr
     assert "deliberate" in result.stdout
+
+
+def test_loading_the_plugin_leaves_devio_unimported(child):
+    # Through its entry point the plugin loads into every pytest run of an environment;
+    # importing devio there would replace the signal handlers of unrelated suites.
+    result = child("import sys, devio_testing.pytest_plugin; print('RESULT', 'devio' in sys.modules)")
+    assert "RESULT False" in result.stdout.splitlines(), result.stderr
