@@ -30,9 +30,9 @@ def python_benchmarks(only):
             continue
 
         def run(quick, path=path):
-            spec = importlib.util.spec_from_file_location(path.stem, path)
-            module = importlib.util.module_from_spec(spec)
-            spec.loader.exec_module(module)
+            module_spec = importlib.util.spec_from_file_location(path.stem, path)
+            module = importlib.util.module_from_spec(module_spec)
+            module_spec.loader.exec_module(module)
             return module.run(quick)
 
         yield path.stem, run
