@@ -101,3 +101,26 @@ def test_the_motor_stop_at_exit_is_the_last_line_of_the_file(child, tmp_path, co
     lines = log_lines(tmp_path)
     assert lines[-1].endswith(f" | info     | {MOTOR_SOURCE} | {DISABLE_ALL}")
     assert messages(tmp_path).count(DISABLE_ALL) == 1
+
+
+def test_forked_children_that_log_end_normally(child, tmp_path):
+    # A forked child has the parent's logger but not its flusher thread; it must still
+    # be able to log and exit, however many children the program starts.
+    result = child(
+        """
+        import os, sys, warnings
+        import devio
+        warnings.simplefilter("ignore", DeprecationWarning)  # fork of a threaded process
+        devio.Motor(0)
+        for _ in range(4):
+            pid = os.fork()
+            if pid == 0:
+                devio.Motor(1).set_speed(10)
+                sys.exit(0)
+            assert os.waitpid(pid, 0)[1] == 0
+        print("RESULT done")
+        """,
+        cwd=tmp_path,
+        timeout=30,
+    )
+    assert "RESULT done" in result.stdout.splitlines(), result.stderr

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <system_error>
 
+#include <pthread.h>
+
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -22,6 +24,17 @@ static_assert(std::is_trivially_destructible_v<std::mutex>);
 std::mutex setupMutex;
 bool firstUse = false;              // guarded by setupMutex; set before anything can fail
 std::atomic<bool> settled = false;  // initialize() has returned or thrown
+
+constexpr auto kFlushPeriod = std::chrono::seconds(3);
+
+// A forked child inherits the flusher object but not its thread; destroying it at exit
+// would join a thread that does not exist there and never return. The child lets the
+// stale object go and starts a flusher of its own.
+void restartFlusherInChild() {
+    auto& registry = spdlog::details::registry::instance();
+    [[maybe_unused]] auto* stale = registry.get_flusher().release();
+    registry.flush_every(kFlushPeriod);
+}
 
 }  // namespace
 
@@ -52,7 +65,8 @@ void initialize() {
     logger->set_level(spdlog::level::trace);
     logger->flush_on(spdlog::level::warn);
     spdlog::set_default_logger(logger);
-    spdlog::flush_every(std::chrono::seconds(3));
+    spdlog::flush_every(kFlushPeriod);
+    pthread_atfork(nullptr, nullptr, restartFlusherInChild);
 
     logger->info("Logging to directory: {}", std::filesystem::absolute(directory).string());
 }
