@@ -6,26 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "state/MockHardwareState.hpp"
+#include "state/testing/NullSimulator.hpp"
 
 namespace {
 
 using tessik::devio::odometry_bridge::OdometryBridge;
 using tessik::devio::odometry_bridge::OdometryReading;
-using tessik::mock::ISimulator;
 using tessik::mock::MockHardwareState;
 using tessik::sim::SimPose;
 
 // A simulator that stands wherever the test puts it.
-struct PlacedSimulator : ISimulator {
+struct PlacedSimulator : tessik::mock::testing::NullSimulator {
     SimPose where{};
     float turnRate = 0.0f;
 
-    void step(float) override {}
-    void setMotorPercent(std::uint8_t, std::int32_t) override {}
-    void setMotorVelocity(std::uint8_t, std::int32_t) override {}
-    std::int32_t motorPosition(std::uint8_t) override { return 0; }
-    std::int32_t motorBemf(std::uint8_t) override { return 0; }
-    std::optional<std::uint16_t> analogValue(std::uint8_t) override { return std::nullopt; }
     SimPose pose() const override { return where; }
     float yawRate() const override { return turnRate; }
 };

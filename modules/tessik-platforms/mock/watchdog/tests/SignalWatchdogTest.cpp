@@ -14,27 +14,20 @@
 #include <gtest/gtest.h>
 
 #include "state/MockHardwareState.hpp"
+#include "state/testing/NullSimulator.hpp"
 
 namespace {
 
-using tessik::mock::ISimulator;
 using tessik::mock::MockHardwareState;
 using tessik::mock::MotorDirection;
 using tessik::mock::SignalWatchdog;
 
 // Echoes every motor command to stderr as "[port:percent]", so a death test can see
 // what reached the hardware before the signal ended the process.
-struct CommandEcho : ISimulator {
-    void step(float) override {}
+struct CommandEcho : tessik::mock::testing::NullSimulator {
     void setMotorPercent(std::uint8_t port, std::int32_t percent) override {
         std::fprintf(stderr, "[%d:%d]", port, percent);
     }
-    void setMotorVelocity(std::uint8_t, std::int32_t) override {}
-    std::int32_t motorPosition(std::uint8_t) override { return 0; }
-    std::int32_t motorBemf(std::uint8_t) override { return 0; }
-    std::optional<std::uint16_t> analogValue(std::uint8_t) override { return std::nullopt; }
-    tessik::sim::SimPose pose() const override { return {}; }
-    float yawRate() const override { return 0.0f; }
 };
 
 void driveAllMotors(MockHardwareState& state) {
