@@ -16,8 +16,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "Require.hpp"
-#include "sim/DriveSimulator.hpp"
-#include "sim/Footprint.hpp"
+#include "sim/physics/DriveSimulator.hpp"
+#include "sim/physics/Footprint.hpp"
 #include "state/MockHardwareState.hpp"
 
 using namespace tessik::sim;

@@ -8,10 +8,10 @@
 
 #include "Registration.hpp"
 #include "SimRegistration.hpp"
-#include "sim/MockReset.hpp"
-#include "sim/RobotParts.hpp"
-#include "sim/Simulation.hpp"
-#include "sim/VirtualClock.hpp"
+#include "sim/services/MockReset.hpp"
+#include "sim/services/RobotParts.hpp"
+#include "sim/services/Simulation.hpp"
+#include "sim/services/VirtualClock.hpp"
 #include "sim_repr.hpp"
 #include "state/MockHardwareState.hpp"
 

@@ -8,9 +8,9 @@
 #include <pybind11/stl.h>
 
 #include "SimRegistration.hpp"
-#include "sim/Picture.hpp"
-#include "sim/Simulation.hpp"
-#include "sim/SvgWriter.hpp"
+#include "sim/services/Picture.hpp"
+#include "sim/services/Simulation.hpp"
+#include "sim/services/SvgWriter.hpp"
 
 namespace py = pybind11;
 namespace sim = tessik::sim;

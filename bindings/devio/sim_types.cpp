@@ -9,8 +9,8 @@
 #include <pybind11/stl.h>
 
 #include "SimRegistration.hpp"
-#include "sim/ConfigCheck.hpp"
-#include "sim/RobotParts.hpp"
+#include "sim/services/ConfigCheck.hpp"
+#include "sim/services/RobotParts.hpp"
 #include "sim_repr.hpp"
 
 namespace py = pybind11;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/SimPose.hpp"
+#include "sim/physics/SimPose.hpp"
 
 namespace tessik::mock {
 

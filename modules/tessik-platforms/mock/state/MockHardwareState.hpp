@@ -10,7 +10,7 @@
 #include <optional>
 #include <random>
 
-#include "sim/SimPose.hpp"
+#include "sim/physics/SimPose.hpp"
 #include "state/ISimulator.hpp"
 
 namespace tessik::mock {

@@ -1,0 +1,104 @@
+#include "sim/physics/DriveSimulator.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "sim/physics/Sensors.hpp"
+
+namespace tessik::sim {
+
+namespace {
+
+constexpr std::size_t kMotorPorts = 4;
+
+// Rounds half away from zero like lroundf, but saturates where the value does not fit
+// (a runaway wheel or a zero tick scale) and reads NaN as 0, instead of leaving the
+// conversion unspecified.
+std::int32_t roundToInt32(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr float kLimit = 2147483648.0f;  // 2^31
+    if (value >= kLimit) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (value < -kLimit) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(std::lroundf(value));
+}
+
+}  // namespace
+
+DriveSimulator::DriveSimulator(DriveConfig configuration) : config(std::move(configuration)), rng(config.seed) {
+    if (!config.startPoses.empty()) {
+        placeAt(config.startPoses.front().pose);
+    }
+}
+
+void DriveSimulator::placeAt(const SimPose& where) { state.pose = {where.x, where.y, wrapAngle(where.heading)}; }
+
+bool DriveSimulator::placeAt(std::string_view startPoseName) {
+    const SimPose* where = findPose(config.startPoses, startPoseName);
+    if (where == nullptr) {
+        return false;
+    }
+    placeAt(*where);
+    return true;
+}
+
+void DriveSimulator::setMotorPercent(std::uint8_t port, std::int32_t percent) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    const auto clamped = static_cast<float>(std::clamp(percent, -100, 100));
+    state.targetRate[port] = clamped / 100.0f * config.maxWheelRate;
+}
+
+void DriveSimulator::setMotorVelocity(std::uint8_t port, std::int32_t velocity) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    state.targetRate[port] = static_cast<float>(velocity) * config.radPerTick * config.ticksPerSecondPerBemf;
+}
+
+std::optional<std::size_t> DriveSimulator::wheelOfPort(std::uint8_t port) const {
+    const DrivenWheels wheels = drivenWheels(config);
+    for (std::size_t i = 0; i < wheels.count; ++i) {
+        if (wheels.ports[i] == port) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::int32_t DriveSimulator::motorPosition(std::uint8_t port) {
+    const auto wheel = wheelOfPort(port);
+    if (!wheel) {
+        return 0;
+    }
+    return roundToInt32(state.wheelAngle[*wheel] / std::max(config.radPerTick, 1e-9f));
+}
+
+std::int32_t DriveSimulator::motorBemf(std::uint8_t port) {
+    const auto wheel = wheelOfPort(port);
+    if (!wheel) {
+        return 0;
+    }
+    float value = state.wheelRate[*wheel] / std::max(config.ticksPerSecondPerBemf * config.radPerTick, 1e-9f);
+    if (config.bemfNoiseScale > 0.0f) {
+        // Mean and spread are applied here rather than baked into the distribution, so
+        // edits to `config` take effect at once and a zero spread is allowed.
+        const float sample = bemfNoise(rng) * config.bemfNoiseStddev + config.bemfNoiseMean;
+        value += sample * config.bemfNoiseScale;
+    }
+    return roundToInt32(value);
+}
+
+std::optional<std::uint16_t> DriveSimulator::analogValue(std::uint8_t port) {
+    return sensorReading(config, state.pose, port);
+}
+
+}  // namespace tessik::sim

@@ -1,0 +1,107 @@
+#include "sim/physics/Sensors.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessik::sim {
+
+float castRay(float x, float y, float angle, float range, const std::vector<WorldShape>& segments) {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    float best = range;
+    for (const WorldShape& segment : segments) {
+        const float ex = segment.x2 - segment.x1;
+        const float ey = segment.y2 - segment.y1;
+        const float den = ey * c - ex * s;
+        if (std::fabs(den) < 1e-6f) {
+            continue;  // parallel to the ray, or a zero-length segment
+        }
+        const float ax = segment.x1 - x;
+        const float ay = segment.y1 - y;
+        const float t = (ax * ey - ay * ex) / den;
+        if (t < 0.0f || t > best) {
+            continue;
+        }
+        const float u = (ax * s - ay * c) / den;
+        if (u < 0.0f || u > 1.0f) {
+            continue;
+        }
+        best = t;
+    }
+    return best;
+}
+
+namespace {
+
+float distanceToSegment(float x, float y, const WorldShape& shape) {
+    const float qx = x - shape.x1;
+    const float qy = y - shape.y1;
+    const float ex = shape.x2 - shape.x1;
+    const float ey = shape.y2 - shape.y1;
+    const float k = qx * ex + qy * ey;
+    const float lengthSquared = ex * ex + ey * ey;
+    if (k <= 0.0f) {
+        return std::hypot(qx, qy);
+    }
+    if (k >= lengthSquared) {
+        return std::hypot(x - shape.x2, y - shape.y2);
+    }
+    return std::hypot(x - (shape.x1 + ex * k / lengthSquared), y - (shape.y1 + ey * k / lengthSquared));
+}
+
+}  // namespace
+
+bool isOnLine(const SimWorld& world, float x, float y) {
+    for (const WorldShape& shape : world.shapes) {
+        if (shape.kind != ShapeKind::Line) {
+            continue;
+        }
+        const float halfWidth = std::max(shape.thickness * 0.5f, 0.75f);
+        if (halfWidth >= distanceToSegment(x, y, shape)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint16_t distanceReading(float distance, float range) {
+    float raw = 0.0f;
+    if (distance >= range) {
+        raw = 275.0f;  // nothing in view
+    } else if (distance >= 45.0f) {
+        raw = 188.0f;
+    } else if (distance <= 3.0f) {
+        raw = distance * 242.5f;
+    } else if (distance <= 10.0f) {
+        raw = 727.5f;
+    } else {
+        const float e = distance * 0.0444f - 1.2222f;
+        raw = 307.75f - e * 279.3f + e * e * 180.9f;
+    }
+    // The negated test also turns NaN into 0.
+    if (!(raw > 0.0f)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(std::min(raw, 1023.0f));
+}
+
+std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const SimPose& pose, std::uint8_t port) {
+    const auto found = robot.sensors.find(port);
+    if (found == robot.sensors.end()) {
+        return std::nullopt;
+    }
+    const SensorMount& mount = found->second;
+    const SimPose spot = composePose(pose, mount.mountX - robot.pivotX, mount.mountY - robot.pivotY, 0.0f);
+    switch (mount.kind) {
+    case SensorKind::LineSensor:
+        return isOnLine(robot.world, spot.x, spot.y) ? 0 : 1023;
+    case SensorKind::DistanceSensor: {
+        const float direction = mount.mountAngle + pose.heading;
+        return distanceReading(castRay(spot.x, spot.y, direction, mount.range, collisionSegments(robot.world)),
+                               mount.range);
+    }
+    }
+    return std::nullopt;  // unknown kinds give no reading
+}
+
+}  // namespace tessik::sim

@@ -1,0 +1,30 @@
+#pragma once
+// Simulated analog sensors: a floor line sensor and an infrared distance sensor that
+// casts a ray against the walls. Readings are 10-bit values like the real inputs.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sim/physics/DriveConfig.hpp"
+#include "sim/physics/SimPose.hpp"
+#include "sim/physics/World.hpp"
+
+namespace tessik::sim {
+
+// Distance in cm from (x, y) along `angle` to the nearest segment, or `range` when none
+// is nearer. A hit exactly at a segment's end point counts.
+float castRay(float x, float y, float angle, float range, const std::vector<WorldShape>& segments);
+
+// Whether the floor point lies on a Line shape (at least 1.5 cm wide).
+bool isOnLine(const SimWorld& world, float x, float y);
+
+// The distance sensor's calibration curve: 275 when nothing is seen within `range`,
+// 188 from 45 cm on, rising to 727 below 10 cm and falling to 0 at contact.
+std::uint16_t distanceReading(float distance, float range);
+
+// The reading of the sensor mounted on analog `port` of a robot at `pose`; none when no
+// sensor of a known kind is mounted there.
+std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const SimPose& pose, std::uint8_t port);
+
+}  // namespace tessik::sim

@@ -1,0 +1,85 @@
+// The simulation step: wheel dynamics, drive kinematics and the move through the world.
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/physics/DriveSimulator.hpp"
+#include "sim/physics/SegmentMotion.hpp"
+#include "sim/physics/World.hpp"
+
+namespace tessik::sim {
+
+namespace {
+
+constexpr float kRest = 1e-4f;  // rates at or below this count as zero
+
+float signOf(float value) { return value > 0.0f ? 1.0f : -1.0f; }
+
+// One wheel through a first-order lag toward `command`, against viscous and Coulomb
+// friction; `gain` is the lag's (1 - exp(-dt/tau)) / dt.
+float nextWheelRate(float rate, float command, float dt, float gain, const DriveConfig& robot) {
+    const float drive = gain * (command - rate);
+    const float direction = std::fabs(rate) > kRest      ? signOf(rate)
+                            : std::fabs(command) > kRest ? signOf(command)
+                                                         : 0.0f;
+    const float friction = direction * robot.coulombFriction;
+    // Static friction holds a wheel at rest until the drive overcomes it.
+    if (std::fabs(rate) <= kRest && std::fabs(friction) + 1e-6f >= std::fabs(drive)) {
+        return 0.0f;
+    }
+    float next = rate + dt * (drive - robot.viscousFriction * rate - friction);
+    // Without a command, friction stops the wheel; it never drives it backwards.
+    if (std::fabs(command) <= kRest && next * rate < 0.0f) {
+        next = 0.0f;
+    }
+    return next;
+}
+
+struct BodyRates {
+    float forward = 0.0f;  // m/s
+    float lateral = 0.0f;  // m/s, to the left
+    float yaw = 0.0f;      // rad/s, counter-clockwise
+};
+
+BodyRates bodyRates(const DriveConfig& robot, const std::array<float, 4>& w) {
+    const float r = robot.wheelRadius;
+    if (robot.layout == DriveLayout::FourWheel) {
+        const float span = (std::max(robot.wheelBase, kRest) + std::max(robot.trackWidth, kRest)) * 0.5f * 4.0f;
+        return {r * (w[0] + w[1] + w[2] + w[3]) * 0.25f, r * (w[0] - w[1] - w[2] + w[3]) * 0.25f,
+                r * (w[1] - w[0] - w[2] + w[3]) / span};
+    }
+    return {r * 0.5f * (w[0] + w[1]), 0.0f, r / std::max(robot.trackWidth, kRest) * (w[1] - w[0])};
+}
+
+}  // namespace
+
+void DriveSimulator::step(float dt) {
+    if (!(dt > 0.0f)) {
+        return;
+    }
+    const float lag = std::exp(-dt / std::max(config.motorTimeConstant, kRest));
+    const float gain = (1.0f - lag) / std::max(dt, 1e-6f);
+    const DrivenWheels wheels = drivenWheels(config);
+    for (std::size_t i = 0; i < wheels.count; ++i) {
+        // A wheel wired to a port the state never commands just has no command.
+        const std::uint8_t port = wheels.ports[i];
+        const float target = port < state.targetRate.size() ? state.targetRate[port] : 0.0f;
+        const float command = wheels.reversed[i] ? -target : target;
+        state.wheelRate[i] = nextWheelRate(state.wheelRate[i], command, dt, gain, config);
+        state.wheelAngle[i] += state.wheelRate[i] * dt;
+    }
+
+    const BodyRates body = bodyRates(config, state.wheelRate);
+    state.yawRate = body.yaw;
+    const SimPose target =
+        composePose(state.pose, body.forward * 100.0f * dt, body.lateral * 100.0f * dt, body.yaw * dt);
+    const std::vector<WorldShape> segments = collisionSegments(config.world);
+    if (segments.empty()) {
+        state.pose = target;
+    } else if (const std::vector<SimPose> path = simulateSegment(state.pose, target, config, segments); !path.empty()) {
+        state.pose = path.back();
+    }
+    state.trail.push_back(state.pose);
+}
+
+}  // namespace tessik::sim

@@ -1,0 +1,57 @@
+#include "sim/services/RobotParts.hpp"
+
+#include <algorithm>
+
+namespace tessik::sim {
+
+WheelLayout wheelLayout(const DriveConfig& robot) {
+    WheelLayout result;
+    result.layout = robot.layout == DriveLayout::FourWheel ? DriveLayout::FourWheel : DriveLayout::TwoWheel;
+    const DrivenWheels wheels = drivenWheels(robot);
+    for (std::size_t i = 0; i < wheels.count; ++i) {
+        result.ports[i] = wheels.ports[i];
+        result.reversed[i] = wheels.reversed[i];
+    }
+    return result;
+}
+
+void applyWheels(DriveConfig& robot, const WheelLayout& wheels) {
+    robot.layout = wheels.layout;
+    if (wheels.layout == DriveLayout::FourWheel) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            robot.wheelPorts[i] = static_cast<std::uint8_t>(wheels.ports[i]);
+            robot.wheelReversed[i] = wheels.reversed[i];
+        }
+        return;
+    }
+    robot.leftPort = static_cast<std::uint8_t>(wheels.ports[0]);
+    robot.rightPort = static_cast<std::uint8_t>(wheels.ports[1]);
+    robot.leftReversed = wheels.reversed[0];
+    robot.rightReversed = wheels.reversed[1];
+}
+
+std::vector<SensorPlacement> sensorPlacements(const DriveConfig& robot) {
+    std::vector<SensorPlacement> placements;
+    for (const auto& [port, mount] : robot.sensors) {
+        placements.push_back({port, mount});
+    }
+    std::ranges::sort(placements, {}, &SensorPlacement::port);
+    return placements;
+}
+
+void applySensors(DriveConfig& robot, const std::vector<SensorPlacement>& sensors) {
+    robot.sensors.clear();
+    for (const SensorPlacement& sensor : sensors) {
+        robot.sensors[static_cast<std::uint8_t>(sensor.port)] = sensor.mount;
+    }
+}
+
+DriveConfig assembleConfig(const DriveConfig& robot, const SimWorld& world, const SimPose& start, std::uint32_t seed) {
+    DriveConfig config = robot;
+    config.world = world;
+    config.startPoses = {{"start", start}};
+    config.seed = seed;
+    return config;
+}
+
+}  // namespace tessik::sim

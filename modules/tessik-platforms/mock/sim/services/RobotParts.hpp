@@ -1,0 +1,40 @@
+#pragma once
+// The pieces a user describes a simulated robot with, in the shape they are written in
+// (wheel lists, sensors with their port), and how they go into a DriveConfig.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sim/physics/DriveConfig.hpp"
+#include "sim/physics/SensorMount.hpp"
+#include "sim/physics/SimPose.hpp"
+#include "sim/physics/World.hpp"
+
+namespace tessik::sim {
+
+// Ports are plain ints so that a bad value is seen before it is narrowed to a byte.
+struct WheelLayout {
+    DriveLayout layout = DriveLayout::TwoWheel;
+    std::array<int, 4> ports{0, 1, 2, 3};  // TwoWheel: left, right; FourWheel: wheels 0-3
+    std::array<bool, 4> reversed{};
+
+    std::size_t count() const { return layout == DriveLayout::FourWheel ? 4 : 2; }
+};
+
+struct SensorPlacement {
+    int port = 0;  // analog port
+    SensorMount mount;
+};
+
+WheelLayout wheelLayout(const DriveConfig& robot);
+void applyWheels(DriveConfig& robot, const WheelLayout& wheels);  // checked by checkWheels first
+
+// Sorted by port.
+std::vector<SensorPlacement> sensorPlacements(const DriveConfig& robot);
+void applySensors(DriveConfig& robot, const std::vector<SensorPlacement>& sensors);  // checked by checkSensors first
+
+// The robot put into `world`, starting at `start`, with its BEMF noise seeded by `seed`.
+DriveConfig assembleConfig(const DriveConfig& robot, const SimWorld& world, const SimPose& start, std::uint32_t seed);
+
+}  // namespace tessik::sim

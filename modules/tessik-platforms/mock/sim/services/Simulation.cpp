@@ -1,0 +1,126 @@
+#include "sim/services/Simulation.hpp"
+
+#include <utility>
+
+#include "sim/services/ConfigCheck.hpp"
+#include "state/MockHardwareState.hpp"
+
+namespace tessik::sim {
+
+namespace {
+
+using mock::ISimulator;
+using mock::MockHardwareState;
+
+// What the state owns while a Simulation is attached: it forwards every call to the
+// shared simulator, so replacing or dropping it never destroys what a handle still reads.
+class SharedSimulator final : public ISimulator {
+public:
+    explicit SharedSimulator(std::shared_ptr<DriveSimulator> simulator) : target(std::move(simulator)) {}
+
+    void step(float dt) override { target->step(dt); }
+    void setMotorPercent(std::uint8_t port, std::int32_t percent) override { target->setMotorPercent(port, percent); }
+    void setMotorVelocity(std::uint8_t port, std::int32_t velocity) override {
+        target->setMotorVelocity(port, velocity);
+    }
+    std::int32_t motorPosition(std::uint8_t port) override { return target->motorPosition(port); }
+    std::int32_t motorBemf(std::uint8_t port) override { return target->motorBemf(port); }
+    std::optional<std::uint16_t> analogValue(std::uint8_t port) override { return target->analogValue(port); }
+    SimPose pose() const override { return target->pose(); }
+    float yawRate() const override { return target->yawRate(); }
+
+    const DriveSimulator* shared() const { return target.get(); }
+
+private:
+    std::shared_ptr<DriveSimulator> target;
+};
+
+DriveConfig checked(DriveConfig config) {
+    checkConfig(config);
+    return config;
+}
+
+}  // namespace
+
+Simulation::Simulation(DriveConfig config)
+    : configuration(checked(std::move(config))), simulator(std::make_shared<DriveSimulator>(configuration)) {}
+
+void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
+    attachedClock = clock;
+    auto& state = MockHardwareState::instance();
+    // Stepping stays off while the clock changes, so no step spans two clocks.
+    state.setAutoStepEnabled(false);
+    if (clock) {
+        state.setTimeSource(clock->timeSource());
+    } else {
+        state.setTimeSource(&MockHardwareState::secondsSinceStart);
+    }
+    state.attachSimulator(std::make_unique<SharedSimulator>(simulator));
+    state.setAutoStepEnabled(true);
+}
+
+void Simulation::detach() {
+    if (!attached()) {
+        return;
+    }
+    auto& state = MockHardwareState::instance();
+    state.detachSimulator();
+    state.setAutoStepEnabled(false);
+    state.setTimeSource(&MockHardwareState::secondsSinceStart);
+}
+
+bool Simulation::attached() const {
+    bool ours = false;
+    MockHardwareState::instance().withSimulator([&](ISimulator* slot) {
+        const auto* adapter = dynamic_cast<const SharedSimulator*>(slot);
+        ours = adapter != nullptr && adapter->shared() == simulator.get();
+    });
+    return ours;
+}
+
+void Simulation::locked(const std::function<void(DriveSimulator&)>& read) const {
+    MockHardwareState::instance().withSimulator([&](ISimulator*) { read(*simulator); });
+}
+
+SimPose Simulation::pose() const {
+    SimPose pose;
+    locked([&](DriveSimulator& sim) { pose = sim.pose(); });
+    return pose;
+}
+
+float Simulation::yawRate() const {
+    float rate = 0.0f;
+    locked([&](DriveSimulator& sim) { rate = sim.yawRate(); });
+    return rate;
+}
+
+std::vector<float> Simulation::wheelRates() const {
+    std::vector<float> rates;
+    locked([&](DriveSimulator& sim) {
+        const std::size_t driven = drivenWheels(sim.config).count;
+        rates.assign(sim.state.wheelRate.begin(), sim.state.wheelRate.begin() + static_cast<std::ptrdiff_t>(driven));
+    });
+    return rates;
+}
+
+std::vector<SimPose> Simulation::trail() const {
+    std::vector<SimPose> trail;
+    locked([&](DriveSimulator& sim) { trail = sim.state.trail; });
+    return trail;
+}
+
+void Simulation::clearTrail() {
+    locked([](DriveSimulator& sim) { sim.state.trail.clear(); });
+}
+
+Picture Simulation::picture() const {
+    std::vector<SimPose> path;
+    SimPose now;
+    locked([&](DriveSimulator& sim) {
+        path = sim.state.trail;
+        now = sim.pose();
+    });
+    return buildPicture(configuration, path, now);
+}
+
+}  // namespace tessik::sim

@@ -1,0 +1,56 @@
+#pragma once
+// A user's handle on one drive simulator: attach it to the mock hardware state (under
+// the state's simulator mutex), detach it again, and read it while it runs or after.
+//
+// The mock state owns what is attached; here it owns a forwarding adapter that shares
+// the simulator with this handle, so the handle's reads stay valid whatever the state
+// does with its slot. Every access to the simulator is made under the state's simulator
+// mutex, attached or not, so device calls on other threads never see a step half done.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "sim/physics/DriveConfig.hpp"
+#include "sim/physics/DriveSimulator.hpp"
+#include "sim/services/Picture.hpp"
+#include "sim/physics/SimPose.hpp"
+#include "sim/services/VirtualClock.hpp"
+
+namespace tessik::sim {
+
+class Simulation {
+public:
+    // Checks `config` with checkConfig (std::invalid_argument on a bad one).
+    explicit Simulation(DriveConfig config);
+
+    // Puts this simulator in the mock state's slot (replacing any other), with automatic
+    // stepping on. Time comes from `clock`, or from the state's real-time clock when null.
+    void attach(std::shared_ptr<VirtualClock> clock = nullptr);
+    // Empties the slot if this simulator is in it, and puts stepping back to its start
+    // values (off, real-time clock); otherwise changes nothing.
+    void detach();
+    bool attached() const;
+    // The clock of the last attach; null for the real-time clock or before any attach.
+    const std::shared_ptr<VirtualClock>& clock() const { return attachedClock; }
+
+    const DriveConfig& config() const { return configuration; }
+    SimPose pose() const;
+    float yawRate() const;                 // rad/s
+    std::vector<float> wheelRates() const;  // rad/s, of each driven wheel in wheel order
+    std::vector<SimPose> trail() const;    // the pose after every step, oldest first
+    void clearTrail();
+
+    // The world, the trail and the robot at its current pose.
+    Picture picture() const;
+
+private:
+    // Runs `read` on the simulator under the state's simulator mutex.
+    void locked(const std::function<void(DriveSimulator&)>& read) const;
+
+    DriveConfig configuration;  // never changed after construction
+    std::shared_ptr<DriveSimulator> simulator;
+    std::shared_ptr<VirtualClock> attachedClock;
+};
+
+}  // namespace tessik::sim

@@ -1,0 +1,111 @@
+// A Simulation handle attaches its simulator to the mock state, is read through it, and
+// leaves the state answering from its own records once detached.
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "SimApiFixture.hpp"
+#include "sim/services/RobotParts.hpp"
+#include "sim/services/Simulation.hpp"
+
+namespace {
+
+using namespace tessik::sim;
+using tessik::sim::testing::fullAhead;
+
+constexpr std::uint8_t kLinePort = 3;
+
+// A line sensor that starts on a floor line across the robot's path.
+DriveConfig robotOnLine() {
+    DriveConfig robot;
+    robot.sensors[kLinePort] = {SensorKind::LineSensor, "middle", 5, 0};
+    SimWorld world{0, 0, {{ShapeKind::Line, 5, -50, 5, 50, 2}}};
+    return assembleConfig(robot, world, {0, 0, 0}, 7);
+}
+
+class SimulationTest : public tessik::sim::testing::MockStateTest {
+protected:
+    std::shared_ptr<VirtualClock> clock = VirtualClock::create();
+};
+
+TEST_F(SimulationTest, AttachedItAnswersTheStateAndDetachedTheStoredValuesReturn) {
+    Simulation simulation(robotOnLine());
+    simulation.attach(clock);
+    EXPECT_TRUE(simulation.attached());
+    EXPECT_TRUE(state.hasSimulator());
+    EXPECT_EQ(state.analogValue(kLinePort), 0) << "on the line";
+
+    fullAhead(state);
+    clock->advance(1.0);
+    EXPECT_GT(state.motorPosition(0), 0);
+    EXPECT_EQ(state.analogValue(kLinePort), 1023) << "driven past the line";
+    const SimPose reached = simulation.pose();
+    EXPECT_GT(reached.x, 20.0f);
+
+    simulation.detach();
+    EXPECT_FALSE(simulation.attached());
+    EXPECT_FALSE(state.hasSimulator());
+    const auto stored = state.analogValue(kLinePort);
+    EXPECT_TRUE(stored == 511 || stored == 512) << stored;
+    EXPECT_EQ(state.motorPosition(0), 0);
+    EXPECT_EQ(state.simulatorYawRate(), 0.0f);
+
+    // The handle still shows where the run ended, and nothing moves it any more.
+    clock->advance(1.0);
+    EXPECT_EQ(simulation.pose().x, reached.x);
+    EXPECT_EQ(simulation.trail().size(), 20u);
+}
+
+TEST_F(SimulationTest, AttachingAnotherReplacesItWithoutEndingIt) {
+    Simulation first(robotOnLine());
+    Simulation second(DriveConfig{});
+    first.attach(clock);
+    fullAhead(state);
+    clock->advance(0.5);
+    second.attach(clock);
+    EXPECT_FALSE(first.attached());
+    EXPECT_TRUE(second.attached());
+    EXPECT_EQ(first.trail().size(), 10u);
+
+    first.detach();  // not in the slot: no effect
+    EXPECT_TRUE(second.attached());
+    second.detach();
+    EXPECT_FALSE(state.hasSimulator());
+}
+
+TEST_F(SimulationTest, ReportsRatesAndClearsItsTrail) {
+    Simulation simulation(DriveConfig{});
+    simulation.attach(clock);
+    state.setMotorCommand(1, tessik::mock::MotorDirection::Forward, 400);
+    clock->advance(0.5);
+    ASSERT_EQ(simulation.wheelRates().size(), 2u) << "two driven wheels";
+    EXPECT_EQ(simulation.wheelRates()[0], 0.0f);
+    EXPECT_GT(simulation.wheelRates()[1], 0.0f);
+    EXPECT_GT(simulation.yawRate(), 0.0f) << "right wheel only: turning left";
+    EXPECT_EQ(simulation.yawRate(), state.simulatorYawRate());
+
+    simulation.clearTrail();
+    EXPECT_TRUE(simulation.trail().empty());
+    clock->advance(0.05);
+    EXPECT_EQ(simulation.trail().size(), 1u);
+}
+
+TEST_F(SimulationTest, StartsAtItsStartPoseAndRefusesABadDescription) {
+    DriveConfig config = assembleConfig(DriveConfig{}, {}, {30, 40, 1}, 1);
+    EXPECT_FLOAT_EQ(Simulation(config).pose().x, 30.0f);
+    config.leftPort = 5;
+    EXPECT_THROW(Simulation{config}, std::invalid_argument);
+}
+
+TEST_F(SimulationTest, RealTimeClockStepsOnReads) {
+    Simulation simulation(DriveConfig{});
+    simulation.attach();
+    const auto before = simulation.trail().size();
+    state.analogValue(0);
+    state.gyroZ();
+    // Real time passes between the reads, each read steps once (by at most the cap).
+    EXPECT_GE(simulation.trail().size(), before + 1);
+}
+
+}  // namespace
