@@ -8,7 +8,7 @@ endif()
 set(_top_level_modules devio bimix odometry)
 install(TARGETS ${_top_level_modules} LIBRARY DESTINATION .)
 install(TARGETS ostrel_foundation LIBRARY DESTINATION ostrel)
-install(DIRECTORY python/ostrel python/devio_testing python/stubs/ DESTINATION . PATTERN __pycache__ EXCLUDE)
+install(DIRECTORY python/ostrel python/devio python/devio_testing python/stubs/ DESTINATION . PATTERN __pycache__ EXCLUDE)
 
 # The wheel build compiles only what it ships (pyproject.toml names this target).
 add_custom_target(wheel_modules)

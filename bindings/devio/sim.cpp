@@ -168,6 +168,7 @@ void registerSim(py::module_& m) {
     registerSimState(simModule);
     registerSimulator(simModule);
     registerSimPicture(simModule);
+    registerSimPackage(m, simModule);
 }
 
 }  // namespace tessik::bindings::devio

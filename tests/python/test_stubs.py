@@ -40,7 +40,9 @@ def typing_env():
 def submodules(module):
     yield module.__name__
     for value in vars(module).values():
-        if isinstance(value, types.ModuleType) and value.__name__.startswith(module.__name__ + "."):
+        # Private submodules (devio.sim's Python half) are reached only through public names.
+        if (isinstance(value, types.ModuleType) and value.__name__.startswith(module.__name__ + ".")
+                and not value.__name__.rpartition(".")[2].startswith("_")):
             yield from submodules(value)
 
 

@@ -8,7 +8,7 @@ from typing import ClassVar, Self, TypeVar, final
 import numpy as np
 import numpy.typing as npt
 
-from . import _Pybind11Enum
+from .. import _Pybind11Enum
 
 _Path = TypeVar("_Path", str, os.PathLike[str])
 

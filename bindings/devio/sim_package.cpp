@@ -1,0 +1,60 @@
+// devio.sim as a package: the native submodule is importable by name (`import devio.sim`,
+// `python -m devio.sim`), finds its Python half in the folder devio/sim next to this
+// extension, and resolves the names that half defines on first use, so `import devio`
+// loads no Python code of its own.
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
+
+#include <pybind11/pybind11.h>
+
+#include "SimRegistration.hpp"
+
+namespace py = pybind11;
+
+namespace tessik::bindings::devio {
+
+namespace {
+
+// The folder this extension was loaded from; the loader knows it, the module does not
+// yet (__file__ is set only after the module entry returns).
+std::filesystem::path extensionFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&extensionFolder), &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+}  // namespace
+
+void registerSimPackage(py::module_& devio, py::module_& sim) {
+    const auto folder = extensionFolder();
+    const std::string devioPath = (folder / "devio").string();
+    const std::string simPath = (folder / "devio" / "sim").string();
+
+    devio.attr("__path__") = py::list(py::make_tuple(devioPath));
+    sim.attr("__path__") = py::list(py::make_tuple(simPath));
+    auto spec = py::module_::import("importlib.machinery")
+                    .attr("ModuleSpec")("devio.sim", py::none(), py::arg("is_package") = true);
+    spec.attr("submodule_search_locations") = sim.attr("__path__");
+    sim.attr("__spec__") = spec;
+    py::module_::import("sys").attr("modules")["devio.sim"] = sim;
+
+    // Names of the Python half (the runner, virtual time, ...) come from devio.sim._api.
+    sim.attr("__getattr__") = py::cpp_function(
+        [](const std::string& name) -> py::object {
+            if (name.size() < 4 || name.rfind("__", 0) != 0) {
+                auto api = py::module_::import("devio.sim._api");
+                if (py::hasattr(api, name.c_str())) {
+                    return api.attr(name.c_str());
+                }
+            }
+            throw py::attribute_error("module 'devio.sim' has no attribute '" + name + "'");
+        },
+        py::arg("name"));
+}
+
+}  // namespace tessik::bindings::devio
