@@ -1,7 +1,8 @@
 """The drive simulator of the mock platform: describe a robot and its world, attach a Simulator, run it on a virtual clock, inspect what the program commanded and draw where the robot went."""
 
 import os
-from collections.abc import Sequence
+import pathlib
+from collections.abc import Iterable, Mapping, Sequence
 from types import TracebackType
 from typing import ClassVar, Self, TypeVar, final
 
@@ -317,3 +318,112 @@ class Simulator:
 
     def save_picture(self, path: _Path) -> _Path:
         """Writes the picture to `path`: SVG for a .svg path, PNG for .png (needs matplotlib). Returns `path`."""
+
+class SweepRun:
+    """One row of a sweep's table: the run's seed, parameters and start (None: the board's), whether it succeeded by the program's own check, its outcome ("finished", "time limit", "exception", "exit N", or "crashed", "hung", "no result", "lost" for a run that left no result) and error, the simulated seconds, distance, wall contacts and end pose (None when it left no result), the wall-clock seconds it took, and `replay`, the command that repeats it alone."""
+
+    index: int
+    seed: int
+    params: dict[str, int | float | str]
+    start: str | None
+    success: bool
+    outcome: str
+    error: str | None
+    exit_code: int | None
+    sim_seconds: float | None
+    distance_cm: float | None
+    wall_contacts: int | None
+    end_pose: dict[str, float] | None
+    wall_seconds: float | None
+    replay: str
+    trail: list[list[float]]
+    def __init__(
+        self,
+        index: int,
+        seed: int,
+        params: dict[str, int | float | str],
+        start: str | None,
+        success: bool,
+        outcome: str,
+        error: str | None,
+        exit_code: int | None,
+        sim_seconds: float | None,
+        distance_cm: float | None,
+        wall_contacts: int | None,
+        end_pose: dict[str, float] | None,
+        wall_seconds: float | None,
+        replay: str,
+        trail: list[list[float]] = ...,
+    ) -> None: ...
+    def to_dict(self) -> dict[str, object]:
+        """The row as JSON writes it (without the trail)."""
+
+    def badness(self) -> tuple[object, ...]:
+        """Sort key, worst first: failures, then the most wall contacts, then the least distance."""
+
+class SweepResult:
+    """The runs of a sweep in plan order (each parameter combination, seed by seed), the success rate with its Wilson score interval, the worst runs; `interrupted` when Ctrl-C stopped it early, `planned` the number of runs asked for, `files` what save() wrote."""
+
+    runs: list[SweepRun]
+    planned: int
+    program: str
+    board: str | None
+    seconds: float
+    where: str
+    interrupted: bool
+    wall_seconds: float
+    confidence: float
+    files: dict[str, pathlib.Path]
+    def __init__(
+        self,
+        runs: list[SweepRun],
+        planned: int,
+        program: str,
+        board: str | None,
+        seconds: float,
+        where: str,
+        interrupted: bool = False,
+        wall_seconds: float = 0.0,
+        confidence: float = 0.95,
+        files: dict[str, pathlib.Path] = ...,
+    ) -> None: ...
+    @property
+    def successes(self) -> int: ...
+    @property
+    def success_rate(self) -> float: ...
+    @property
+    def interval(self) -> tuple[float, float]: ...
+    @property
+    def failures(self) -> list[SweepRun]: ...
+    def worst(self, count: int = 10) -> list[SweepRun]: ...
+    def by_params(self) -> list[tuple[dict[str, int | float | str], int, int, tuple[float, float]]]:
+        """Per parameter combination: its values, successes, runs and Wilson interval."""
+
+    def summary(self) -> dict[str, object]: ...
+    def summary_text(self, worst: int = 10) -> str: ...
+    def to_dict(self) -> dict[str, object]: ...
+    def save_json(self, path: str | os.PathLike[str]) -> pathlib.Path: ...
+    def save_csv(self, path: str | os.PathLike[str]) -> pathlib.Path:
+        """One line per run; a column per parameter, the end pose in three columns."""
+
+    def save_picture(self, path: str | os.PathLike[str]) -> pathlib.Path:
+        """Every run's trail over the board, failures in red."""
+
+    def save(self, folder: str | os.PathLike[str]) -> dict[str, pathlib.Path]:
+        """results.csv, results.json, summary.txt and trails.svg in `folder` (made if needed)."""
+
+def sweep(
+    program: str | os.PathLike[str],
+    *,
+    board: str | os.PathLike[str] | None = None,
+    seeds: int | Iterable[int] = 100,
+    start_jitter: tuple[float, float] | None = None,
+    params: Mapping[str, Sequence[int | float | str]] | None = None,
+    workers: int | None = None,
+    scheduler: str | object | None = None,
+    seconds: float = 60.0,
+    time_limit: float | None = None,
+    out: str | os.PathLike[str] | None = None,
+    progress: bool | None = None,
+) -> SweepResult:
+    """Runs the program file `program` once per seed (a count N means 0 to N-1) under every combination of `params` ({name: values}, read by the program as devio.sim.params), each run a `python -m devio.sim run` process of its own with at most `seconds` simulated and `time_limit` wall-clock seconds (default 60 + seconds). `start_jitter` (cm, deg) moves each run's start from the board's first start by a draw from the seed, so `run --seed N --start ...` (SweepRun.replay) repeats a row exactly. The runs go to `workers` processes at a time on this machine (default one per core), or with `scheduler` (an address or a distributed.Client) to a Dask cluster. A crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows so far (`interrupted`). `out` is a folder for results.csv, results.json, summary.txt and trails.svg. `progress`: a bar on a terminal, plain lines elsewhere, False for none."""
