@@ -31,7 +31,7 @@ class LocalPool:
     """
 
     def __init__(self, workers: int | None = None):
-        self.workers = workers or os.cpu_count() or 1
+        self.workers = (os.cpu_count() or 1) if workers is None else workers
         if self.workers < 1:
             raise ValueError(f"workers must be at least 1, not {workers}")
         self.sweep = f"local-{uuid.uuid4().hex}"
@@ -74,7 +74,7 @@ class DaskCluster:
         self._futures = self.client.map(run_task, [task | {"sweep": self.sweep} for task in tasks], key=keys,
                                         pure=False, retries=0)
         by_key = dict(zip(keys, tasks))
-        for future in self._distributed.as_completed(self._futures):
+        for future in self._distributed.as_completed(self._futures, loop=self.client.loop):
             yield by_key[future.key], _row(by_key[future.key], future)
 
     def stop(self) -> None:

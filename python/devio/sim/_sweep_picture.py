@@ -48,7 +48,6 @@ def trails_svg(runs, board: str | None) -> str:
 
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="{x0:.2f} {-y1:.2f} {width:.2f} {height:.2f}" '
            f'width="{min(1000, 10 * width):.0f}" height="{min(1000, 10 * width) * height / width:.0f}">',
-           f"<title>{escape(f'{len(runs)} runs, {sum(not r.success for r in runs)} failed')}</title>",
            f'<rect x="{x0:.2f}" y="{-y1:.2f}" width="{width:.2f}" height="{height:.2f}" fill="white"/>',
            '<g transform="scale(1,-1)">']
     if world and world.width > 0 and world.height > 0:
@@ -62,7 +61,7 @@ def trails_svg(runs, board: str | None) -> str:
     # Successes first, so every failure stays visible on top of them.
     for run, trail in sorted(trails, key=lambda item: item[0].success, reverse=True):
         colour = SUCCESS if run.success else FAILURE
-        label = escape(f"seed {run.seed} {run.params or ''} {run.outcome}".strip())
+        label = escape(" ".join([f"seed {run.seed}", *(f"{k}={v}" for k, v in run.params.items())]) + f": {run.outcome}")
         out.append(f'<g class="{"success" if run.success else "failure"}" data-seed="{run.seed}"><title>{label}</title>')
         if len(trail) > 1:
             points = " ".join(f"{x:.1f},{y:.1f}" for x, y in trail)
@@ -78,5 +77,9 @@ def trails_svg(runs, board: str | None) -> str:
     out.append(f'<g class="scale"><line x1="{bx:.2f}" y1="{by:.2f}" x2="{bx + bar:.2f}" y2="{by:.2f}" '
                f'stroke="black" stroke-width="{line:.3f}"/><text x="{bx:.2f}" y="{by - line * 2:.2f}" '
                f'font-size="{margin / 3:.2f}" font-family="sans-serif">{bar} cm</text></g>')
+    failed = sum(not run.success for run in runs)
+    out.append(f'<text class="legend" x="{bx:.2f}" y="{-y1 + margin * 0.6:.2f}" font-size="{margin / 3:.2f}" '
+               f'font-family="sans-serif">{len(runs)} runs: <tspan fill="{SUCCESS}">{len(runs) - failed} succeeded'
+               f'</tspan>, <tspan fill="{FAILURE}">{failed} failed</tspan></text>')
     out.append("</svg>")
     return "\n".join(out) + "\n"
