@@ -1,11 +1,16 @@
 """devio.sim.run and `python -m devio.sim run`: an unchanged robot program on the simulator,
 its outcome, its parameters, its result as JSON, and the exit status of the command."""
 
+import fcntl
 import json
 import math
+import os
 import pathlib
+import pty
+import struct
 import subprocess
 import sys
+import termios
 import textwrap
 import time
 
@@ -145,6 +150,28 @@ def test_command_writes_result_picture_and_summary(tmp_path):
     assert any(line.startswith("simulated time 2.00 s") for line in summary)
     # Not a terminal: plain progress lines, with the time and the pose.
     assert run.stderr.count("t=") >= 1 and "simulated s" not in run.stderr
+
+
+def test_command_shows_a_progress_bar_on_a_terminal(tmp_path):
+    terminal, child_end = pty.openpty()
+    fcntl.ioctl(child_end, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 100, 0, 0))  # 24 rows, 100 columns
+    with subprocess.Popen([sys.executable, "-m", "devio.sim", "run", str(program(tmp_path)), "--seconds", "10"],
+                          stdout=subprocess.PIPE, stderr=child_end, cwd=tmp_path) as proc:
+        os.close(child_end)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(terminal, 4096)
+            except OSError:  # the child closed the terminal
+                break
+            if not chunk:
+                break
+            shown += chunk
+        summary = proc.stdout.read().decode()
+    os.close(terminal)
+    assert proc.returncode == 0
+    assert "2.5/10 simulated s" in shown.decode() and "t=" not in shown.decode()
+    assert "outcome        finished" in summary
 
 
 def test_command_fails_with_the_programs_exception(tmp_path):
