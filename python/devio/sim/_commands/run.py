@@ -83,13 +83,13 @@ def main(args):
         print(result.traceback, file=sys.stderr, end="")
     if not args.quiet:
         print(summary(result))
+    if args.result:
+        with open(args.result, "w", encoding="utf-8") as out:
+            json.dump(result.to_dict(), out, indent=1)
+            out.write("\n")
     for option, save in ((args.picture, result.save_picture), (args.replay, result.save_replay)):
         if option:
             save(option)
             if not args.quiet:
                 print(f"wrote {option}")
-    if args.result:
-        with open(args.result, "w", encoding="utf-8") as out:
-            json.dump(result.to_dict(), out, indent=1)
-            out.write("\n")
     return 0 if result.success else 1
