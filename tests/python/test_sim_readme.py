@@ -1,7 +1,12 @@
-"""The robot program and its test in the README's simulator section run as written."""
+"""The robot program and its test, the command line and the board in the README's simulator
+section work as written."""
 
+import json
 import pathlib
 import re
+import subprocess
+import sys
+import tomllib
 
 README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
 
@@ -26,3 +31,31 @@ def test_readme_program_passes_its_test(child, tmp_path):
     )
     assert "1 passed" in result.stdout, result.stdout + result.stderr
     assert (tmp_path / "approach.svg").is_file()
+
+
+def readme_section_block(language):
+    section = README.read_text(encoding="utf-8").split("## Simulating a robot", 1)[1]
+    return re.findall(rf"```{language}\n(.*?)```", section, re.S)
+
+
+def test_readme_command_line_prints_the_summary_shown(tmp_path):
+    command, summary = readme_section_block("")[:2]
+    words = command.replace("\\\n", " ").split()
+    assert words[:5] == ["./dev", "python", "-m", "devio.sim", "run"]
+    args = [word if not word.startswith("examples/") else str(README.parent / word) for word in words[5:]]
+    replay = args.index("--replay")
+    del args[replay:replay + 2]  # the replay is tested with the replay itself
+    run = subprocess.run([sys.executable, "-m", "devio.sim", "run", *args], cwd=tmp_path, capture_output=True,
+                         text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    shown = [line for line in run.stdout.splitlines() if line.split(" ", 1)[0] in
+             {"outcome", "simulated", "distance", "wall", "end"}]
+    assert shown == summary.splitlines()
+    assert json.loads((tmp_path / "run.json").read_text())["success"] is True
+    assert (tmp_path / "run.svg").is_file()
+
+
+def test_readme_board_is_the_example_board():
+    (board,) = readme_section_block("toml")
+    path = README.parent / "examples" / "boards" / "wall_stop.toml"
+    assert tomllib.loads(board) == tomllib.loads(path.read_text())
