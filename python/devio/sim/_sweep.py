@@ -53,6 +53,18 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
           start_jitter: tuple[float, float] | None = None, params: Mapping[str, Sequence] | None = None,
           workers: int | None = None, scheduler=None, seconds: float = 60.0, time_limit: float | None = None,
           out: str | os.PathLike | None = None, progress: bool | None = None) -> SweepResult:
+    """Runs the program file `program` once per seed (a count N means seeds 0 to N-1) under
+    every combination of `params` ({name: values}; the program reads them as
+    devio.sim.params), each run a `python -m devio.sim run` process of its own with at most
+    `seconds` simulated and `time_limit` wall-clock seconds (default 60 + seconds).
+
+    `start_jitter` (cm, deg) moves each run's start from the board's first start by a draw
+    from the seed, so that SweepRun.replay (`run --seed N --start ...`) repeats a row
+    exactly. The runs go to `workers` processes at a time on this machine (default one per
+    core) or, given `scheduler` (an address or a distributed.Client), to a Dask cluster. A
+    crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows
+    it has (`interrupted`). `out`: a folder for results.csv, results.json, summary.txt and
+    trails.svg. `progress`: a bar on a terminal, plain lines elsewhere; False for none."""
     if callable(program):
         raise TypeError("sweep runs each run in a process of its own, so it needs the program's file, not a callable")
     if not (isinstance(seconds, (int, float)) and math.isfinite(seconds) and seconds > 0):

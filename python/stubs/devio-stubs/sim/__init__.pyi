@@ -397,6 +397,7 @@ def run(
 
 # Sweeps: many runs of one program, on this machine or a Dask cluster.
 
+@dataclass(frozen=True)
 class SweepRun:
     """One row of a sweep's table: the run's seed, parameters and start (None: the board's), whether it succeeded by the program's own check, its outcome ("finished", "time limit", "exception", "exit N", or "crashed", "hung", "no result", "lost" for a run that left no result) and error, the simulated seconds, distance, wall contacts and end pose (None when it left no result), the wall-clock seconds it took, and `replay`, the command that repeats it alone."""
 
@@ -414,31 +415,14 @@ class SweepRun:
     end_pose: dict[str, float] | None
     wall_seconds: float | None
     replay: str
-    trail: list[list[float]]
-    def __init__(
-        self,
-        index: int,
-        seed: int,
-        params: dict[str, int | float | str],
-        start: str | None,
-        success: bool,
-        outcome: str,
-        error: str | None,
-        exit_code: int | None,
-        sim_seconds: float | None,
-        distance_cm: float | None,
-        wall_contacts: int | None,
-        end_pose: dict[str, float] | None,
-        wall_seconds: float | None,
-        replay: str,
-        trail: list[list[float]] = ...,
-    ) -> None: ...
+    trail: list[list[float]] = ...
     def to_dict(self) -> dict[str, object]:
         """The row as JSON writes it (without the trail)."""
 
     def badness(self) -> tuple[object, ...]:
         """Sort key, worst first: failures, then the most wall contacts, then the least distance."""
 
+@dataclass
 class SweepResult:
     """The runs of a sweep in plan order (each parameter combination, seed by seed), the success rate with its Wilson score interval, the worst runs; `interrupted` when Ctrl-C stopped it early, `planned` the number of runs asked for, `files` what save() wrote."""
 
@@ -448,23 +432,10 @@ class SweepResult:
     board: str | None
     seconds: float
     where: str
-    interrupted: bool
-    wall_seconds: float
-    confidence: float
-    files: dict[str, Path]
-    def __init__(
-        self,
-        runs: list[SweepRun],
-        planned: int,
-        program: str,
-        board: str | None,
-        seconds: float,
-        where: str,
-        interrupted: bool = False,
-        wall_seconds: float = 0.0,
-        confidence: float = 0.95,
-        files: dict[str, Path] = ...,
-    ) -> None: ...
+    interrupted: bool = False
+    wall_seconds: float = 0.0
+    confidence: float = 0.95
+    files: dict[str, Path] = ...
     @property
     def successes(self) -> int: ...
     @property
