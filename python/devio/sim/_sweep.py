@@ -9,16 +9,13 @@ import threading
 import time
 from collections.abc import Iterable, Mapping, Sequence
 
-from devio.sim._sweep_engines import engine as make_engine
-from devio.sim._sweep_plan import Start, plan
-from devio.sim._sweep_progress import Progress
 from devio.sim._sweep_result import SweepResult, SweepRun
-from devio.sim._sweep_task import replay_command
 
 
-def _base_start(board: str) -> Start:
+def _base_start(board: str):
     """The board's first start pose, which the jitter moves around."""
     from devio.sim._api import load_board
+    from devio.sim._sweep_plan import Start
 
     starts = load_board(board).starts
     pose = starts[0] if starts else None
@@ -65,6 +62,12 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
     crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows
     it has (`interrupted`). `out`: a folder for results.csv, results.json, summary.txt and
     trails.svg. `progress`: a bar on a terminal, plain lines elsewhere; False for none."""
+    # Every run's own process loads devio.sim's names too; what only a sweep needs loads here.
+    from devio.sim._sweep_engines import engine as make_engine
+    from devio.sim._sweep_plan import plan
+    from devio.sim._sweep_progress import Progress
+    from devio.sim._sweep_task import replay_command
+
     if callable(program):
         raise TypeError("sweep runs each run in a process of its own, so it needs the program's file, not a callable")
     if not (isinstance(seconds, (int, float)) and math.isfinite(seconds) and seconds > 0):

@@ -59,6 +59,14 @@ def parse_param(text: str) -> tuple[str, list[int | float | str]]:
     return name.strip(), parse_values(values)
 
 
+def parse_count(text: str) -> int:
+    """A positive whole number (--seeds, --workers)."""
+    value = int(text)
+    if value < 1:
+        raise ValueError(f"{value} is not a positive number")
+    return value
+
+
 def parse_pair(text: str) -> tuple[float, float]:
     """`CM,DEG` of --start-jitter."""
     try:

@@ -1,16 +1,16 @@
 """A sweep's outcome: its table of runs, the summary, and the files they are written to."""
 
-import csv
 import json
 import math
 import pathlib
-import statistics
 from dataclasses import dataclass, field
 
 
 def wilson_interval(successes: int, runs: int, confidence: float = 0.95) -> tuple[float, float]:
     """The Wilson score interval of a success rate: unlike rate ± z·sd it stays inside
     [0, 1] and keeps its width at 0 or all successes, which small sweeps often see."""
+    import statistics  # loaded by a sweep only, not by every run that loads devio.sim's names
+
     if runs == 0:
         return 0.0, 1.0
     z = statistics.NormalDist().inv_cdf(0.5 + confidence / 2)
@@ -144,6 +144,8 @@ class SweepResult:
 
     def save_csv(self, path) -> pathlib.Path:
         """One line per run; a column per parameter, the end pose in three columns."""
+        import csv
+
         names = list(dict.fromkeys(name for run in self.runs for name in run.params))
         columns = ["seed", *names, "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm",
                    "wall_contacts", "end_x", "end_y", "end_heading_deg", "start", "wall_seconds", "replay"]

@@ -6,43 +6,38 @@ import sys
 HELP = "run a program over many seeds, start poses and parameter values, and summarise how often it works"
 
 
-def _type(parse):
-    """An argparse type from a parser that raises ValueError, so bad text is a usage error."""
+def _type(name):
+    """An argparse type from the parser `name` of the sweep's plan, which raises ValueError,
+    so that bad text is a usage error. The plan loads only when a sweep is parsed: every
+    command's arguments are set up for each `python -m devio.sim`, each run of a sweep too."""
 
     def convert(text):
+        from devio.sim import _sweep_plan
+
         try:
-            return parse(text)
+            return getattr(_sweep_plan, name)(text)
         except ValueError as error:
             raise argparse.ArgumentTypeError(str(error)) from None
 
-    convert.__name__ = parse.__name__
+    convert.__name__ = name
     return convert
 
 
-def _positive_int(text: str) -> int:
-    value = int(text)
-    if value < 1:
-        raise ValueError(f"{value} is not a positive number")
-    return value
-
-
 def configure(parser: argparse.ArgumentParser) -> None:
-    from devio.sim._sweep_plan import parse_pair, parse_param
-
     parser.add_argument("program", metavar="PROGRAM.py", help="the robot program")
     parser.add_argument("--world", metavar="BOARD.toml", help="the board: arena, robot and start poses")
-    parser.add_argument("--seeds", type=_type(_positive_int), default=100, metavar="N",
+    parser.add_argument("--seeds", type=_type("parse_count"), default=100, metavar="N",
                         help="run seeds 0 to N-1 (default 100) for every parameter combination")
-    parser.add_argument("--start-jitter", type=_type(parse_pair), metavar="CM,DEG",
+    parser.add_argument("--start-jitter", type=_type("parse_pair"), metavar="CM,DEG",
                         help="move each run's start up to CM from the board's start and turn it up to DEG, "
                              "drawn from the seed")
-    parser.add_argument("--param", type=_type(parse_param), action="append", default=[], metavar="NAME=VALUES",
+    parser.add_argument("--param", type=_type("parse_param"), action="append", default=[], metavar="NAME=VALUES",
                         help="a program parameter (devio.sim.params): START:STOP:COUNT, A,B,C or one value; "
                              "every combination of the given parameters is run")
     parser.add_argument("--seconds", type=float, default=60.0, metavar="S", help="simulated seconds per run (default 60)")
     parser.add_argument("--time-limit", type=float, metavar="S",
                         help="wall-clock seconds before a run counts as hung and is stopped (default 60 + --seconds)")
-    parser.add_argument("--workers", type=_type(_positive_int), metavar="N",
+    parser.add_argument("--workers", type=_type("parse_count"), metavar="N",
                         help="runs at a time on this machine (default: one per core)")
     parser.add_argument("--scheduler", metavar="ADDRESS",
                         help="run on the Dask cluster of this scheduler (tcp://host:8786) instead of this machine")
