@@ -351,3 +351,15 @@ def test_a_sweep_on_a_scheduler_and_two_workers_started_as_processes(files, tmp_
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+
+
+def test_the_readme_sweep_finds_the_starts_that_end_at_the_border(tmp_path):
+    examples = pathlib.Path(__file__).resolve().parents[2] / "examples"
+    result = sim.sweep(examples / "wall_approach.py", board=examples / "boards" / "wall_stop.toml", seeds=range(28, 34),
+                       start_jitter=(10, 20), params={"speed": [50]}, seconds=30, progress=False)
+    assert {run.outcome for run in result.runs} <= {"finished", "exception"}
+    failed = result.failures
+    # Seed 31 starts turned 20 degrees away, misses the wall and stops at the arena's border.
+    assert 31 in [run.seed for run in failed] and len(failed) < len(result.runs)
+    assert all("stopped too close to the wall" in run.error for run in failed)
+    assert all(run.end_pose["x"] < 150 for run in result.runs)  # none passed the wall
