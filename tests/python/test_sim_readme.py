@@ -12,7 +12,7 @@ README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
 
 
 def readme_blocks():
-    section = README.read_text(encoding="utf-8").split("## Simulating a robot", 1)[1]
+    section = README.read_text(encoding="utf-8").split("### In a test suite", 1)[1]
     return re.findall(r"```python\n(.*?)```", section, re.S)
 
 

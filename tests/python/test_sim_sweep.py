@@ -195,6 +195,10 @@ def test_each_fault_is_one_failed_row_and_the_sweep_goes_on(files, tmp_path):
     assert table["summary"]["interval"]["method"] == "Wilson score"
     summary = files_written["summary"].read_text()
     assert "success 2/8 = 25.0 %" in summary and "crashed: SIGABRT" in summary
+    # The file has every failed run's replay; the printed summary the worst few and a pointer.
+    assert summary.count("\n    python -m devio.sim run ") == 6
+    assert result.summary_text(worst=2).count("\n    python -m devio.sim run ") == 2
+    assert "... and 4 more failed runs" in result.summary_text(worst=2)
     picture = ET.parse(files_written["picture"]).getroot()
     groups = [g for g in picture.iter("{http://www.w3.org/2000/svg}g") if g.get("data-seed") is not None]
     assert sorted(g.get("class") for g in groups) == ["failure"] * 6 + ["success"] * 2

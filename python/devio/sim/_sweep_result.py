@@ -114,7 +114,9 @@ class SweepResult:
             "wall_seconds": self.wall_seconds,
         }
 
-    def summary_text(self, worst: int = 10) -> str:
+    def summary_text(self, worst: int | None = 10) -> str:
+        """The summary as text, with the replay command of the `worst` failed runs (None: of
+        every failed run, as summary.txt has them)."""
         low, high = self.interval
         done = f"{len(self.runs)} of {self.planned} runs (interrupted)" if self.interrupted else f"{len(self.runs)} runs"
         lines = [f"{done} of {self.program} in {self.wall_seconds:.1f} s on {self.where}"]
@@ -126,12 +128,15 @@ class SweepResult:
             lines.append("by parameters:")
             for params, ok, n, (lo, hi) in combinations:
                 lines.append(f"  {_label(params)}: {ok}/{n} = {100 * ok / n:.1f} % ({100 * lo:.1f}-{100 * hi:.1f} %)")
-        failed = [run for run in self.worst(worst) if not run.success]
+        failed = [run for run in self.worst(len(self.runs) if worst is None else worst) if not run.success]
         if failed:
             lines.append(f"worst runs ({len(self.failures)} failed; replay one with the command below it):")
             for run in failed:
                 lines.append(f"  seed {run.seed}{' ' + _label(run.params) if run.params else ''}: {run.error or run.outcome}")
                 lines.append(f"    {run.replay}")
+            if len(failed) < len(self.failures):
+                lines.append(f"  ... and {len(self.failures) - len(failed)} more failed runs, each with its replay "
+                             "command in summary.txt and results.csv")
         return "\n".join(lines)
 
     def to_dict(self) -> dict:
@@ -180,7 +185,7 @@ class SweepResult:
             "picture": self.save_picture(folder / "trails.svg"),
         }
         summary = folder / "summary.txt"
-        summary.write_text(self.summary_text() + "\n")
+        summary.write_text(self.summary_text(worst=None) + "\n")
         self.files["summary"] = summary
         return self.files
 
