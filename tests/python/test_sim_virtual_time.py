@@ -2,7 +2,6 @@
 runs unchanged on a VirtualClock, and everything is put back afterwards."""
 
 import asyncio
-import textwrap
 import time
 
 import pytest
@@ -122,14 +121,6 @@ def test_real_time_again_outside():
 '''
 
 
-def test_plugin_fixture_puts_the_test_on_virtual_time(child, tmp_path):
-    (tmp_path / "test_timed.py").write_text(textwrap.dedent(PLUGIN_SUITE))
-    result = child(
-        """
-        import sys
-        import pytest
-        sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", "-p", "devio_testing.pytest_plugin", "test_timed.py"]))
-        """,
-        cwd=tmp_path,
-    )
+def test_plugin_fixture_puts_the_test_on_virtual_time(user_suite):
+    result = user_suite(PLUGIN_SUITE)
     assert "2 passed" in result.stdout, result.stdout + result.stderr
