@@ -92,6 +92,17 @@ def test_everything_is_put_back_also_after_an_exception():
     assert asyncio.get_event_loop_policy() is policy
 
 
+def test_a_sleep_taken_in_one_block_follows_the_next_and_is_real_outside():
+    first, second = sim.VirtualClock(), sim.VirtualClock()
+    with sim.virtual_time(first):
+        from time import monotonic, sleep  # as a program's module does when it is imported
+    with sim.virtual_time(second):
+        sleep(2.0)
+        assert monotonic() == 2.0
+    sleep(0.001)  # outside: for real, on no clock
+    assert (first.now, second.now) == (0.0, 2.0)
+
+
 def test_nested_blocks_restore_the_outer_clock():
     outer, inner = sim.VirtualClock(), sim.VirtualClock()
     with sim.virtual_time(outer):

@@ -106,21 +106,31 @@ def _exit_code(status):
 
 class _ProgramFile:
     """Runs a .py file as `python PROGRAM.py` would: as __main__, its folder first on the
-    module path and itself as sys.argv[0]."""
+    module path and itself as sys.argv[0]. The modules it imports from its folder are
+    forgotten afterwards, so the next run imports them afresh, as a new process would."""
 
     def __init__(self, path):
         self.path = Path(path)
         if not self.path.is_file():
             raise FileNotFoundError(f"no program file {os.fspath(path)!r}")
+        self.folder = self.path.resolve().parent
+
+    def _own_modules(self, names):
+        for name in names:
+            file = getattr(sys.modules.get(name), "__file__", None)
+            if file and Path(file).resolve().is_relative_to(self.folder):
+                yield name
 
     def __call__(self):
-        saved_argv, saved_path = sys.argv, list(sys.path)
+        saved_argv, saved_path, saved_modules = sys.argv, list(sys.path), set(sys.modules)
         sys.argv = [str(self.path)]
-        sys.path.insert(0, str(self.path.resolve().parent))
+        sys.path.insert(0, str(self.folder))
         try:
             runpy.run_path(str(self.path), run_name="__main__")
         finally:
             sys.argv, sys.path[:] = saved_argv, saved_path
+            for name in list(self._own_modules(set(sys.modules) - saved_modules)):
+                del sys.modules[name]
 
 
 def _start_pose(start, board):
@@ -143,7 +153,12 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params`
     are what the program reads with devio.sim.param(). `progress(simulator)` is called
     after every sleep of the program. Returns a RunResult; the program's exception or
-    exit does not propagate."""
+    exit does not propagate; ValueError for seconds that are not above 0 or a seed that
+    is not a 32-bit unsigned number."""
+    if not math.isfinite(seconds) or seconds <= 0:
+        raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
+    if not 0 <= seed < 2**32:
+        raise ValueError(f"seed must be a whole number from 0 to 2**32 - 1, not {seed!r}")
     if board is not None and not isinstance(board, Board):
         board = load_board(board)
     robot = robot if robot is not None else board.robot if board is not None else sim.Robot()

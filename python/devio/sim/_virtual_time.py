@@ -10,9 +10,6 @@ import contextlib
 import selectors
 import time
 
-# The functions replaced, by name; the real ones are put back on leaving.
-_CLOCK_READS = ("monotonic", "perf_counter", "time", "monotonic_ns", "perf_counter_ns", "time_ns")
-
 
 class TimeLimitReached(BaseException):
     """Raised inside the program when its run's time is up. A BaseException, so that the
@@ -21,18 +18,17 @@ class TimeLimitReached(BaseException):
 
 class _SteppingSelector:
     """An event loop's selector that, where the loop would block until its next timer,
-    advances the virtual clock to that timer instead."""
+    sleeps on the virtual clock (time.sleep inside a block) to that timer instead."""
 
-    def __init__(self, sleep):
+    def __init__(self):
         self._inner = selectors.DefaultSelector()
-        self._sleep = sleep
 
     def select(self, timeout=None):
         ready = self._inner.select(0)
         if ready or timeout is None or timeout <= 0:
             # Nothing scheduled at all: wait for I/O as a real loop would.
             return ready if ready or timeout is not None else self._inner.select(None)
-        self._sleep(timeout)
+        time.sleep(timeout)
         return self._inner.select(0)
 
     def __getattr__(self, name):
@@ -40,14 +36,67 @@ class _SteppingSelector:
 
 
 class _VirtualTimePolicy(asyncio.DefaultEventLoopPolicy):
-    """Makes event loops (asyncio.run's included) whose time is the virtual clock's."""
-
-    def __init__(self, sleep):
-        super().__init__()
-        self._sleep = sleep
+    """Makes event loops (asyncio.run's included) whose time is the virtual clock's: a
+    loop reads time.monotonic, and waits through the selector."""
 
     def new_event_loop(self):
-        return asyncio.SelectorEventLoop(_SteppingSelector(self._sleep))
+        return asyncio.SelectorEventLoop(_SteppingSelector())
+
+
+# The virtual times entered and not yet left, innermost last.
+_active = []
+# What the time module held before the outermost block was entered, by name.
+_saved = {}
+_saved_policy = None
+
+
+def _epoch_now(current):
+    return current.epoch + current.now()
+
+
+# What each stand-in does inside a block, given the innermost virtual time.
+_VIRTUAL = {
+    "sleep": lambda current, seconds: current.sleep(seconds),
+    "monotonic": lambda current: current.now(),
+    "perf_counter": lambda current: current.now(),
+    "time": _epoch_now,
+    "monotonic_ns": lambda current: round(current.now() * 1e9),
+    "perf_counter_ns": lambda current: round(current.now() * 1e9),
+    "time_ns": lambda current: round(_epoch_now(current) * 1e9),
+}
+
+
+def _stand_in(name):
+    """time.<name> following the innermost virtual time, and the saved function outside
+    any. Stand-ins stay valid after their block: a module that did `from time import sleep`
+    during one run sleeps on the clock of the next run, and for real outside a run."""
+    virtual = _VIRTUAL[name]
+
+    def function(*args):
+        return virtual(_active[-1], *args) if _active else _saved[name](*args)
+
+    function.__name__ = function.__qualname__ = name
+    function.__doc__ = getattr(time, name).__doc__
+    return function
+
+
+_STAND_INS = {name: _stand_in(name) for name in _VIRTUAL}
+
+
+def _install():
+    global _saved_policy
+    for name, function in _STAND_INS.items():
+        if getattr(time, name) is not function:
+            _saved[name] = getattr(time, name)
+        setattr(time, name, function)
+    _saved_policy = asyncio.get_event_loop_policy()
+    asyncio.set_event_loop_policy(_VirtualTimePolicy())
+
+
+def _uninstall():
+    asyncio.set_event_loop_policy(_saved_policy)
+    for name in _STAND_INS:
+        setattr(time, name, _saved[name])
 
 
 class VirtualTime:
@@ -59,8 +108,7 @@ class VirtualTime:
         self.clock = clock
         self.until = until
         self.on_advance = on_advance
-        self._saved = {}
-        self._saved_policy = None
+        self.epoch = 0.0
 
     def _check_limit(self):
         if self.until is not None and self.clock.now >= self.until:
@@ -77,36 +125,22 @@ class VirtualTime:
         self._check_limit()
 
     def now(self):
+        # Monotonic clocks start at 0 with the clock, so a run's readings repeat exactly;
+        # the wall clock carries on from the real time of entry (self.epoch).
         self._check_limit()
         return self.clock.now
 
-    def _replacements(self):
-        # Monotonic clocks start at 0 with the clock, so a run's readings repeat exactly;
-        # the wall clock carries on from the real time of entry.
-        epoch = self._saved["time"]()
-        now = self.now
-        return {
-            "sleep": self.sleep,
-            "monotonic": now,
-            "perf_counter": now,
-            "time": lambda: epoch + now(),
-            "monotonic_ns": lambda: round(now() * 1e9),
-            "perf_counter_ns": lambda: round(now() * 1e9),
-            "time_ns": lambda: round((epoch + now()) * 1e9),
-        }
-
     def __enter__(self):
-        self._saved = {name: getattr(time, name) for name in ("sleep", *_CLOCK_READS)}
-        for name, function in self._replacements().items():
-            setattr(time, name, function)
-        self._saved_policy = asyncio.get_event_loop_policy()
-        asyncio.set_event_loop_policy(_VirtualTimePolicy(self.sleep))
+        if not _active:
+            _install()
+        self.epoch = _saved["time"]()
+        _active.append(self)
         return self.clock
 
     def __exit__(self, *exc):
-        asyncio.set_event_loop_policy(self._saved_policy)
-        for name, function in self._saved.items():
-            setattr(time, name, function)
+        _active.remove(self)
+        if not _active:
+            _uninstall()
         return False
 
 
