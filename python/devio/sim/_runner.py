@@ -27,9 +27,9 @@ def wall_contacts(simulator):
     return getattr(simulator, "contact_count", 0)
 
 
-def _distance_cm(start, trail):
-    poses = [start, *trail]
-    return sum(math.hypot(b.x - a.x, b.y - a.y) for a, b in zip(poses, poses[1:]))
+def _trail_points(simulator):
+    """(x, y) of the start pose and of every pose after it, in cm."""
+    return [(p.x, p.y) for p in [simulator.start, *simulator.trail]]
 
 
 def _thinned(points, most):
@@ -60,7 +60,7 @@ class RunResult:
 
     def to_dict(self):
         """The result as JSON-able values, with the trail thinned to at most 500 points."""
-        trail = [(p.x, p.y) for p in [self.simulator.start, *self.simulator.trail]]
+        trail = _trail_points(self.simulator)
         return {
             "seed": self.seed,
             "params": dict(self.params),
@@ -183,6 +183,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         except Exception as exception:  # the program's failure is the run's result
             error = exception
             outcome = "exception"
+    points = _trail_points(simulator)
     return RunResult(
         seed=seed,
         params=params,
@@ -191,7 +192,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         error=None if error is None else f"{type(error).__name__}: {error}",
         exit_code=exit_code,
         sim_seconds=simulator.clock.now,
-        distance_cm=_distance_cm(start, simulator.trail),
+        distance_cm=math.fsum(map(math.dist, points, points[1:])),
         wall_contacts=wall_contacts(simulator),
         end_pose=simulator.pose,
         simulator=simulator,

@@ -50,27 +50,67 @@ _saved = {}
 _saved_policy = None
 
 
-def _epoch_now(current):
-    return current.epoch + current.now()
+class VirtualTime:
+    """The context behind `virtual_time`. `until` (virtual seconds) ends the program with
+    TimeLimitReached at its next sleep or clock read from then on; `on_advance()` runs after
+    every sleep."""
+
+    def __init__(self, clock, until=None, on_advance=None):
+        self.clock = clock
+        self.until = until
+        self.on_advance = on_advance
+        self.epoch = 0.0
+
+    def _time_up(self):
+        return TimeLimitReached(f"time limit of {self.until:g} simulated seconds reached")
+
+    def sleep(self, seconds):
+        if seconds < 0:
+            raise ValueError("sleep length must be non-negative")
+        if self.until is None:
+            self.clock.advance(seconds)
+            step = seconds
+        else:
+            now = self.clock.now
+            if now >= self.until:
+                raise self._time_up()
+            step = min(seconds, self.until - now)
+            self.clock.advance(step)
+        if self.on_advance is not None:
+            self.on_advance()
+        if step < seconds:  # the clock stopped at the limit
+            raise self._time_up()
+
+    def now(self):
+        # Monotonic clocks start at 0 with the clock, so a run's readings repeat exactly.
+        now = self.clock.now
+        if self.until is not None and now >= self.until:
+            raise self._time_up()
+        return now
+
+    def epoch_now(self):
+        # The wall clock carries on from the real time of entry.
+        return self.epoch + self.now()
+
+    def __enter__(self):
+        if not _active:
+            _install()
+        self.epoch = _saved["time"]()
+        _active.append(self)
+        return self.clock
+
+    def __exit__(self, *exc):
+        _active.remove(self)
+        if not _active:
+            _uninstall()
+        return False
 
 
-# What each stand-in does inside a block, given the innermost virtual time.
-_VIRTUAL = {
-    "sleep": lambda current, seconds: current.sleep(seconds),
-    "monotonic": lambda current: current.now(),
-    "perf_counter": lambda current: current.now(),
-    "time": _epoch_now,
-    "monotonic_ns": lambda current: round(current.now() * 1e9),
-    "perf_counter_ns": lambda current: round(current.now() * 1e9),
-    "time_ns": lambda current: round(_epoch_now(current) * 1e9),
-}
-
-
-def _stand_in(name):
-    """time.<name> following the innermost virtual time, and the saved function outside
-    any. Stand-ins stay valid after their block: a module that did `from time import sleep`
-    during one run sleeps on the clock of the next run, and for real outside a run."""
-    virtual = _VIRTUAL[name]
+def _stand_in(name, virtual):
+    """time.<name> doing `virtual(innermost virtual time, ...)` inside a block, and what
+    time.<name> was outside any. Stand-ins stay valid after their block: a module that did
+    `from time import sleep` during one run sleeps on the clock of the next run, and for
+    real outside a run."""
 
     def function(*args):
         return virtual(_active[-1], *args) if _active else _saved[name](*args)
@@ -80,7 +120,18 @@ def _stand_in(name):
     return function
 
 
-_STAND_INS = {name: _stand_in(name) for name in _VIRTUAL}
+def _nanoseconds(seconds):
+    return lambda current: round(seconds(current) * 1e9)
+
+
+_STAND_INS = {
+    name: _stand_in(name, virtual)
+    for name, virtual in (("sleep", VirtualTime.sleep), ("monotonic", VirtualTime.now),
+                          ("perf_counter", VirtualTime.now), ("time", VirtualTime.epoch_now),
+                          ("monotonic_ns", _nanoseconds(VirtualTime.now)),
+                          ("perf_counter_ns", _nanoseconds(VirtualTime.now)),
+                          ("time_ns", _nanoseconds(VirtualTime.epoch_now)))
+}
 
 
 def _install():
@@ -97,51 +148,6 @@ def _uninstall():
     asyncio.set_event_loop_policy(_saved_policy)
     for name in _STAND_INS:
         setattr(time, name, _saved[name])
-
-
-class VirtualTime:
-    """The context behind `virtual_time`. `until` (virtual seconds) ends the program with
-    TimeLimitReached at its next sleep or clock read from then on; `on_advance()` runs after
-    every sleep."""
-
-    def __init__(self, clock, until=None, on_advance=None):
-        self.clock = clock
-        self.until = until
-        self.on_advance = on_advance
-        self.epoch = 0.0
-
-    def _check_limit(self):
-        if self.until is not None and self.clock.now >= self.until:
-            raise TimeLimitReached(f"time limit of {self.until:g} simulated seconds reached")
-
-    def sleep(self, seconds):
-        if seconds < 0:
-            raise ValueError("sleep length must be non-negative")
-        self._check_limit()
-        step = seconds if self.until is None else min(seconds, self.until - self.clock.now)
-        self.clock.advance(step)
-        if self.on_advance is not None:
-            self.on_advance()
-        self._check_limit()
-
-    def now(self):
-        # Monotonic clocks start at 0 with the clock, so a run's readings repeat exactly;
-        # the wall clock carries on from the real time of entry (self.epoch).
-        self._check_limit()
-        return self.clock.now
-
-    def __enter__(self):
-        if not _active:
-            _install()
-        self.epoch = _saved["time"]()
-        _active.append(self)
-        return self.clock
-
-    def __exit__(self, *exc):
-        _active.remove(self)
-        if not _active:
-            _uninstall()
-        return False
 
 
 @contextlib.contextmanager
