@@ -324,7 +324,7 @@ class Simulator:
 # The Python half of devio.sim: virtual time, run parameters, boards and the runner.
 
 def virtual_time(clock: VirtualClock) -> AbstractContextManager[VirtualClock]:
-    """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns forms read the clock's seconds, time.time the real time of entry plus them; asyncio event loops made inside (asyncio.run's) sleep on the clock too. Yields the clock."""
+    """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns forms read the clock's seconds, time.time the real time of entry plus them; asyncio event loops made inside (asyncio.run's) sleep on the clock too. This holds for the thread that enters the block and the threads it starts inside; other threads keep the real time. Yields the clock."""
 
 params: Mapping[str, Any]
 """Read-only mapping of the current run's parameters; empty outside a run."""
