@@ -123,6 +123,16 @@ def test_a_fault_names_the_file_the_line_and_the_field(tmp_path, old, new, line,
     assert isinstance(error, ValueError)
 
 
+def test_lines_are_counted_past_values_written_over_several_lines(tmp_path):
+    text = (EXAMPLES / "boards" / "line_follow.toml").read_text()
+    assert text.count("[154.350, 48.266]") == 1  # the points run over lines that start with "["
+    path = board_file(tmp_path, text.replace("thickness = 3", "thickness = -3"))
+    with pytest.raises(sim.BoardError) as caught:
+        sim.load_board(path)
+    assert caught.value.line == text.splitlines().index("thickness = 3") + 1
+    assert caught.value.field == "lines[0].thickness"
+
+
 def test_a_missing_file_is_file_not_found(tmp_path):
     with pytest.raises(FileNotFoundError):
         sim.load_board(tmp_path / "nowhere.toml")

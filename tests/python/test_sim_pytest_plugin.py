@@ -1,7 +1,6 @@
 """The pytest plugin as a user's suite loads it: fixtures attach a simulator on a virtual
 clock and leave nothing behind for the next test, also when a test fails."""
 
-import textwrap
 
 USER_SUITE = '''
 import pytest
@@ -40,16 +39,8 @@ def test_no_simulator_outside_the_fixtures():
 '''
 
 
-def test_user_suite_runs_with_the_plugin_and_tests_stay_isolated(child, tmp_path):
-    (tmp_path / "test_robot.py").write_text(textwrap.dedent(USER_SUITE))
-    result = child(
-        """
-        import sys
-        import pytest
-        sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", "-p", "devio_testing.pytest_plugin", "test_robot.py"]))
-        """,
-        cwd=tmp_path,
-    )
+def test_user_suite_runs_with_the_plugin_and_tests_stay_isolated(user_suite):
+    result = user_suite(USER_SUITE)
     assert "1 failed, 4 passed" in result.stdout, result.stdout + result.stderr
     assert "deliberate" in result.stdout
 
@@ -81,17 +72,8 @@ def test_fails_without_a_simulator():
 '''
 
 
-def test_a_failing_simulated_test_leaves_its_picture_and_replay_named_in_the_report(child, tmp_path):
-    (tmp_path / "test_evidence.py").write_text(textwrap.dedent(EVIDENCE_SUITE))
-    result = child(
-        """
-        import sys
-        import pytest
-        sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", "-p", "devio_testing.pytest_plugin",
-                              "--devio-evidence", "evidence", "test_evidence.py"]))
-        """,
-        cwd=tmp_path,
-    )
+def test_a_failing_simulated_test_leaves_its_picture_and_replay_named_in_the_report(user_suite, tmp_path):
+    result = user_suite(EVIDENCE_SUITE, "--devio-evidence", "evidence", name="test_evidence.py")
     assert "2 failed, 1 passed" in result.stdout, result.stdout + result.stderr
     folder = tmp_path / "evidence"
     picture = folder / "test_evidence.py_test_drives_off_and_fails.svg"

@@ -11,35 +11,22 @@ import tomllib
 README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
 
 
-def readme_blocks():
-    section = README.read_text(encoding="utf-8").split("### In a test suite", 1)[1]
-    return re.findall(r"```python\n(.*?)```", section, re.S)
-
-
-def test_readme_program_passes_its_test(child, tmp_path):
-    program, test = readme_blocks()
-    (tmp_path / "my_robot.py").write_text(program)
-    (tmp_path / "test_my_robot.py").write_text(test)
-    result = child(
-        """
-        import sys
-        import pytest
-        sys.path.insert(0, ".")
-        sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", "-p", "devio_testing.pytest_plugin", "test_my_robot.py"]))
-        """,
-        cwd=tmp_path,
-    )
-    assert "1 passed" in result.stdout, result.stdout + result.stderr
-    assert (tmp_path / "approach.svg").is_file()
-
-
-def readme_section_block(language):
+def readme_blocks(language="python"):
+    """The code blocks of the README's simulator section written in `language` ("" for plain)."""
     section = README.read_text(encoding="utf-8").split("## Simulating a robot", 1)[1]
     return re.findall(rf"```{language}\n(.*?)```", section, re.S)
 
 
+def test_readme_program_passes_its_test(user_suite, tmp_path):
+    program, test = readme_blocks()[-2:]  # "In a test suite", the last subsection
+    (tmp_path / "my_robot.py").write_text(program)
+    result = user_suite(test, name="test_my_robot.py")
+    assert "1 passed" in result.stdout, result.stdout + result.stderr
+    assert (tmp_path / "approach.svg").is_file()
+
+
 def test_readme_command_line_prints_the_summary_shown(tmp_path):
-    command, summary = readme_section_block("")[:2]
+    command, summary = readme_blocks("")[:2]
     words = command.replace("\\\n", " ").split()
     assert words[:5] == ["./dev", "python", "-m", "devio.sim", "run"]
     args = [word if not word.startswith("examples/") else str(README.parent / word) for word in words[5:]]
@@ -56,6 +43,6 @@ def test_readme_command_line_prints_the_summary_shown(tmp_path):
 
 
 def test_readme_board_is_the_example_board():
-    (board,) = readme_section_block("toml")
+    (board,) = readme_blocks("toml")
     path = README.parent / "examples" / "boards" / "wall_stop.toml"
     assert tomllib.loads(board) == tomllib.loads(path.read_text())

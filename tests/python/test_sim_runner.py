@@ -189,6 +189,10 @@ def test_command_fails_with_the_programs_exception(tmp_path):
     (["--param", "speed"], "NAME=VALUE"),
     (["--seed", "x"], "invalid int"),
     (["--world", "missing.toml"], "missing.toml"),
+    (["--seconds", "nan"], "seconds must be a finite number above 0"),
+    (["--seconds", "0"], "seconds must be a finite number above 0"),
+    (["--seed", "-1"], "seed must be a whole number from 0 to 2**32 - 1"),
+    (["--seed", str(2**32)], "seed must be a whole number from 0 to 2**32 - 1"),
 ])
 def test_command_usage_errors_exit_with_status_2(tmp_path, args, message):
     run = run_command(program(tmp_path), *args, cwd=tmp_path)
@@ -209,14 +213,20 @@ def test_top_level_help_lists_every_command():
         assert f"    {command.name} " in run.stdout, run.stdout
 
 
-def test_a_run_program_sees_itself_as_main_and_its_own_folder(devio_clean, tmp_path):
-    (tmp_path / "helper.py").write_text("ANSWER = 42\n")
+def test_a_run_program_sees_itself_as_main_and_its_own_folder_afresh(devio_clean, tmp_path):
+    # The helper counts its imports and sleeps with a sleep it took at import.
+    (tmp_path / "helper.py").write_text("from time import sleep\nimport json\nIMPORTS = []\n")
     (tmp_path / "main.py").write_text(textwrap.dedent('''
         import sys
         import helper
         assert __name__ == "__main__" and sys.argv[0].endswith("main.py")
-        assert helper.ANSWER == 42
+        helper.IMPORTS.append(1)
+        assert helper.IMPORTS == [1], "a module of the last run"
+        helper.sleep(1.5)
     '''))
     argv = list(sys.argv)
-    assert sim.run(tmp_path / "main.py").outcome == "finished"
-    assert sys.argv == argv and str(tmp_path) not in sys.path
+    for _ in range(2):
+        result = sim.run(tmp_path / "main.py")
+        assert result.outcome == "finished", result.traceback
+        assert result.sim_seconds == 1.5
+    assert sys.argv == argv and str(tmp_path) not in sys.path and "helper" not in sys.modules

@@ -2,7 +2,7 @@
 runs unchanged on a VirtualClock, and everything is put back afterwards."""
 
 import asyncio
-import textwrap
+import threading
 import time
 
 import pytest
@@ -85,12 +85,52 @@ def test_asyncio_sleeps_follow_the_clock(devio_clean):
 
 
 def test_everything_is_put_back_also_after_an_exception():
-    policy = asyncio.get_event_loop_policy()
+    policy, start = asyncio.get_event_loop_policy(), threading.Thread.start
     with pytest.raises(RuntimeError, match="inside"), sim.virtual_time(sim.VirtualClock()):
         assert time.sleep is not REAL["sleep"]
         raise RuntimeError("inside")
     assert {name: getattr(time, name) for name in REAL} == REAL
-    assert asyncio.get_event_loop_policy() is policy
+    assert asyncio.get_event_loop_policy() is policy and threading.Thread.start is start
+
+
+def test_a_sleep_taken_in_one_block_follows_the_next_and_is_real_outside():
+    first, second = sim.VirtualClock(), sim.VirtualClock()
+    with sim.virtual_time(first):
+        from time import monotonic, sleep  # as a program's module does when it is imported
+    with sim.virtual_time(second):
+        sleep(2.0)
+        assert monotonic() == 2.0
+    sleep(0.001)  # outside: for real, on no clock
+    assert (first.now, second.now) == (0.0, 2.0)
+
+
+def test_threads_the_program_starts_share_its_clock_and_other_threads_keep_real_time():
+    seen = {}
+    outside_may_look, outside_done = threading.Event(), threading.Event()
+
+    def outside():  # a thread of the test runner, say, started before the block
+        outside_may_look.wait()
+        time.sleep(0.01)
+        seen["outside"] = time.monotonic()
+        outside_done.set()
+
+    def worker():  # a thread of the program
+        time.sleep(3.0)
+        seen["worker"] = time.monotonic()
+
+    watcher = threading.Thread(target=outside)
+    watcher.start()
+    clock = sim.VirtualClock()
+    with sim.virtual_time(clock):
+        program_thread = threading.Thread(target=worker)
+        program_thread.start()
+        program_thread.join()
+        outside_may_look.set()
+        outside_done.wait()
+        assert time.monotonic() == 3.0
+    watcher.join()
+    assert seen["worker"] == 3.0 and clock.now == 3.0
+    assert seen["outside"] == pytest.approx(REAL["monotonic"](), abs=5.0)  # the real clock, not 3.0
 
 
 def test_nested_blocks_restore_the_outer_clock():
@@ -122,14 +162,6 @@ def test_real_time_again_outside():
 '''
 
 
-def test_plugin_fixture_puts_the_test_on_virtual_time(child, tmp_path):
-    (tmp_path / "test_timed.py").write_text(textwrap.dedent(PLUGIN_SUITE))
-    result = child(
-        """
-        import sys
-        import pytest
-        sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", "-p", "devio_testing.pytest_plugin", "test_timed.py"]))
-        """,
-        cwd=tmp_path,
-    )
+def test_plugin_fixture_puts_the_test_on_virtual_time(user_suite):
+    result = user_suite(PLUGIN_SUITE)
     assert "2 passed" in result.stdout, result.stdout + result.stderr

@@ -64,18 +64,25 @@ class Board:
     path: Path
 
 
-_HEADER = re.compile(r"\s*(\[\[?)\s*([^\[\]]+?)\s*\]\]?")
-_KEY = re.compile(r"\s*([A-Za-z0-9_\-\"'. ]+?)\s*=")
+_HEADER = re.compile(r"\s*(\[\[?)\s*([A-Za-z0-9_\-\"'. ]+?)\s*\]\]?\s*(#.*)?$")
+_KEY = re.compile(r"\s*([A-Za-z0-9_\-\"'. ]+?)\s*=(.*)")
+_STRINGS_AND_COMMENT = re.compile(r"\"(\\.|[^\"\\])*\"|'[^']*'|#.*")
 
 
 def _names(dotted):
     return [part.strip().strip("\"'") for part in dotted.split(".")]
 
 
+def _depth(text):
+    """How many more brackets `text` opens than it closes, strings and comments left out."""
+    bare = _STRINGS_AND_COMMENT.sub("", text)
+    return bare.count("[") + bare.count("{") - bare.count("]") - bare.count("}")
+
+
 def field_lines(text):
     """The line of every table and key of a TOML text, by path (("walls", 0, "thickness")).
     tomllib reports lines only for syntax errors; this finds them for the values it read."""
-    lines, arrays, table = {}, {}, ()
+    lines, arrays, table, open_brackets = {}, {}, (), 0
 
     def resolve(names, new_element=False):
         path = ()
@@ -88,7 +95,8 @@ def field_lines(text):
         return path
 
     for number, line in enumerate(text.splitlines(), start=1):
-        if line.lstrip().startswith("#"):
+        if open_brackets > 0:  # inside a value written over several lines
+            open_brackets += _depth(line)
             continue
         header = _HEADER.match(line)
         if header:
@@ -98,6 +106,7 @@ def field_lines(text):
         key = _KEY.match(line)
         if key:
             lines.setdefault(table + tuple(_names(key[1])), number)
+            open_brackets = _depth(key[2])
     return lines
 
 

@@ -27,9 +27,9 @@ def wall_contacts(simulator):
     return getattr(simulator, "contact_count", 0)
 
 
-def _distance_cm(start, trail):
-    poses = [start, *trail]
-    return sum(math.hypot(b.x - a.x, b.y - a.y) for a, b in zip(poses, poses[1:]))
+def _trail_points(simulator):
+    """(x, y) of the start pose and of every pose after it, in cm."""
+    return [(p.x, p.y) for p in [simulator.start, *simulator.trail]]
 
 
 def _thinned(points, most):
@@ -60,7 +60,7 @@ class RunResult:
 
     def to_dict(self):
         """The result as JSON-able values, with the trail thinned to at most 500 points."""
-        trail = [(p.x, p.y) for p in [self.simulator.start, *self.simulator.trail]]
+        trail = _trail_points(self.simulator)
         return {
             "seed": self.seed,
             "params": dict(self.params),
@@ -106,21 +106,31 @@ def _exit_code(status):
 
 class _ProgramFile:
     """Runs a .py file as `python PROGRAM.py` would: as __main__, its folder first on the
-    module path and itself as sys.argv[0]."""
+    module path and itself as sys.argv[0]. The modules it imports from its folder are
+    forgotten afterwards, so the next run imports them afresh, as a new process would."""
 
     def __init__(self, path):
         self.path = Path(path)
         if not self.path.is_file():
             raise FileNotFoundError(f"no program file {os.fspath(path)!r}")
+        self.folder = self.path.resolve().parent
+
+    def _own_modules(self, names):
+        for name in names:
+            file = getattr(sys.modules.get(name), "__file__", None)
+            if file and Path(file).resolve().is_relative_to(self.folder):
+                yield name
 
     def __call__(self):
-        saved_argv, saved_path = sys.argv, list(sys.path)
+        saved_argv, saved_path, saved_modules = sys.argv, list(sys.path), set(sys.modules)
         sys.argv = [str(self.path)]
-        sys.path.insert(0, str(self.path.resolve().parent))
+        sys.path.insert(0, str(self.folder))
         try:
             runpy.run_path(str(self.path), run_name="__main__")
         finally:
             sys.argv, sys.path[:] = saved_argv, saved_path
+            for name in list(self._own_modules(set(sys.modules) - saved_modules)):
+                del sys.modules[name]
 
 
 def _start_pose(start, board):
@@ -143,7 +153,12 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params`
     are what the program reads with devio.sim.param(). `progress(simulator)` is called
     after every sleep of the program. Returns a RunResult; the program's exception or
-    exit does not propagate."""
+    exit does not propagate; ValueError for seconds that are not above 0 or a seed that
+    is not a 32-bit unsigned number."""
+    if not math.isfinite(seconds) or seconds <= 0:
+        raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
+    if not 0 <= seed < 2**32:
+        raise ValueError(f"seed must be a whole number from 0 to 2**32 - 1, not {seed!r}")
     if board is not None and not isinstance(board, Board):
         board = load_board(board)
     robot = robot if robot is not None else board.robot if board is not None else sim.Robot()
@@ -168,6 +183,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         except Exception as exception:  # the program's failure is the run's result
             error = exception
             outcome = "exception"
+    points = _trail_points(simulator)
     return RunResult(
         seed=seed,
         params=params,
@@ -176,7 +192,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         error=None if error is None else f"{type(error).__name__}: {error}",
         exit_code=exit_code,
         sim_seconds=simulator.clock.now,
-        distance_cm=_distance_cm(start, simulator.trail),
+        distance_cm=math.fsum(map(math.dist, points, points[1:])),
         wall_contacts=wall_contacts(simulator),
         end_pose=simulator.pose,
         simulator=simulator,

@@ -76,7 +76,7 @@ def main(args):
         with progress_reporter(args.seconds, quiet=args.quiet) as progress:
             result = sim.run(args.program, board=board, start=args.start, seconds=args.seconds, seed=args.seed,
                              params=dict(args.param), progress=progress)
-    except FileNotFoundError as error:
+    except (FileNotFoundError, ValueError) as error:  # the program's own errors are in the result
         print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
         return 2
     if result.traceback:

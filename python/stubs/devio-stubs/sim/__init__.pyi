@@ -324,7 +324,7 @@ class Simulator:
 # The Python half of devio.sim: virtual time, run parameters, boards and the runner.
 
 def virtual_time(clock: VirtualClock) -> AbstractContextManager[VirtualClock]:
-    """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns forms read the clock's seconds, time.time the real time of entry plus them; asyncio event loops made inside (asyncio.run's) sleep on the clock too. Yields the clock."""
+    """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns forms read the clock's seconds, time.time the real time of entry plus them; asyncio event loops made inside (asyncio.run's) sleep on the clock too. This holds for the thread that enters the block and the threads it starts inside; other threads keep the real time. Yields the clock."""
 
 params: Mapping[str, Any]
 """Read-only mapping of the current run's parameters; empty outside a run."""
@@ -393,7 +393,7 @@ def run(
 ) -> RunResult:
     """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
 
-    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Returns a RunResult; the program's exception or exit does not propagate."""
+    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0 or a seed that is not a 32-bit unsigned number."""
 
 # Sweeps: many runs of one program, on this machine or a Dask cluster.
 
