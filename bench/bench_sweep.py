@@ -6,6 +6,7 @@ rate of one worker on the same engine), 1.0 being perfect. Each run is a process
 own, so its start-up is part of what is measured. The machine's load average is recorded
 first: on a shared machine it bounds what the scaling can show."""
 
+import logging
 import os
 import pathlib
 import time
@@ -40,8 +41,9 @@ def local_pool(workers, runs_per_worker):
 def dask_cluster(workers, runs_per_worker):
     import distributed
 
+    # Quiet: closing a cluster logs the connections it cuts.
     with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
-                                  host="127.0.0.1") as cluster, distributed.Client(cluster) as client:
+                                  host="127.0.0.1", silence_logs=logging.CRITICAL) as cluster, distributed.Client(cluster) as client:
         rate(workers, scheduler=client)  # the workers import devio once before the clock starts
         return rate(runs_per_worker * workers, scheduler=client)
 
