@@ -113,6 +113,9 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
             except KeyboardInterrupt:
                 interrupted = True
                 runner.stop()
+            except BaseException:
+                runner.stop()  # no run outlives the sweep that started it
+                raise
     finally:
         if bar:
             bar.close()
