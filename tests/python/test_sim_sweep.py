@@ -264,10 +264,13 @@ def live_processes_mentioning(text):
     return found
 
 
-def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path):
+@pytest.mark.parametrize("engine", ["local pool", "Dask cluster"])
+def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engine, request):
     program, board = files
     marker, out = tmp_path / "hanging", tmp_path / "out"
-    args = ["sweep", program, "--world", board, "--seeds", 2, "--workers", 2, "--seconds", 2, "--param",
+    where = (["--workers", 2] if engine == "local pool" else
+             ["--scheduler", request.getfixturevalue("local_cluster").scheduler_address])
+    args = ["sweep", program, "--world", board, "--seeds", 2, *where, "--seconds", 2, "--param",
             "fault=none,none,hang", "--param", f"marker={marker}", "--time-limit", 300, "--out", out]
     sweep = subprocess.Popen(
         [sys.executable, "-m", "devio.sim", *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -285,8 +288,12 @@ def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path):
     table = json.loads((out / "results.json").read_text())
     assert table["summary"]["interrupted"] and table["summary"]["planned"] == 6
     assert 1 <= len(table["runs"]) < 6 and all(run["params"]["fault"] == "none" for run in table["runs"])
-    assert "(interrupted)" in stdout
-    assert live_processes_mentioning(str(marker)) == []  # the hanging runs were ended with it
+    assert "(interrupted)" in stdout and engine in stdout
+    # The hanging runs were ended with it (on a cluster, by the workers, a moment later).
+    deadline = time.monotonic() + 10
+    while live_processes_mentioning(str(marker)) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert live_processes_mentioning(str(marker)) == []
 
 
 def test_files_travel_with_the_task_to_a_worker_without_them(files):

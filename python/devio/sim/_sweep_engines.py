@@ -36,7 +36,7 @@ class LocalPool:
             raise ValueError(f"workers must be at least 1, not {workers}")
         self.sweep = f"local-{uuid.uuid4().hex}"
         self._executor = concurrent.futures.ThreadPoolExecutor(self.workers, thread_name_prefix="devio-sweep")
-        self.where = f"{self.workers} local workers"
+        self.where = f"the local pool ({self.workers} workers)"
 
     def results(self, tasks: list[dict]) -> Iterator[tuple[dict, dict | None]]:
         futures = {self._executor.submit(run_task, task | {"sweep": self.sweep}): task for task in tasks}
