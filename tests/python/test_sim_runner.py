@@ -230,3 +230,16 @@ def test_a_run_program_sees_itself_as_main_and_its_own_folder_afresh(devio_clean
         assert result.outcome == "finished", result.traceback
         assert result.sim_seconds == 1.5
     assert sys.argv == argv and str(tmp_path) not in sys.path and "helper" not in sys.modules
+
+
+def test_modules_of_other_path_entries_below_the_programs_folder_stay_imported(devio_clean, tmp_path, monkeypatch):
+    (tmp_path / "lib").mkdir()
+    (tmp_path / "lib" / "shared_library.py").write_text("LOADS = []\nLOADS.append(1)\n")
+    (tmp_path / "own_helper.py").write_text("")
+    (tmp_path / "main.py").write_text("import own_helper, shared_library\nassert shared_library.LOADS == [1]\n")
+    monkeypatch.syspath_prepend(str(tmp_path / "lib"))  # as a build folder inside a checkout is
+    for _ in range(2):
+        result = sim.run(tmp_path / "main.py")
+        assert result.outcome == "finished", result.traceback
+    assert "shared_library" in sys.modules and "own_helper" not in sys.modules
+    monkeypatch.delitem(sys.modules, "shared_library")

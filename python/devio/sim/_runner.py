@@ -115,10 +115,17 @@ class _ProgramFile:
             raise FileNotFoundError(f"no program file {os.fspath(path)!r}")
         self.folder = self.path.resolve().parent
 
-    def _own_modules(self, names):
+    def _own_modules(self, names, path):
+        """Of the modules `names`, those imported from the program's folder: Python files
+        below it that no other entry of the module path below it (a build folder, say) holds."""
+        others = [Path(entry).resolve() for entry in path if entry]
+        others = [entry for entry in others if entry != self.folder and entry.is_relative_to(self.folder)]
         for name in names:
             file = getattr(sys.modules.get(name), "__file__", None)
-            if file and Path(file).resolve().is_relative_to(self.folder):
+            if not file or not file.endswith(".py"):
+                continue  # extension modules are loaded once per process
+            file = Path(file).resolve()
+            if file.is_relative_to(self.folder) and not any(file.is_relative_to(entry) for entry in others):
                 yield name
 
     def __call__(self):
@@ -129,7 +136,7 @@ class _ProgramFile:
             runpy.run_path(str(self.path), run_name="__main__")
         finally:
             sys.argv, sys.path[:] = saved_argv, saved_path
-            for name in list(self._own_modules(set(sys.modules) - saved_modules)):
+            for name in list(self._own_modules(set(sys.modules) - saved_modules, saved_path)):
                 del sys.modules[name]
 
 
