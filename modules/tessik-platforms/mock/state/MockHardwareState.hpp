@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "sim/physics/SimPose.hpp"
 #include "state/ISimulator.hpp"
@@ -68,6 +69,23 @@ public:
     float motorBemf(std::uint8_t port);
     void setServo(std::uint8_t port, std::uint8_t mode, std::int16_t position);
 
+    // The coprocessor's position control. Without a simulator the moves have no effect
+    // and every move reads as done; ports above 3 likewise.
+    void moveMotorToPosition(std::uint8_t port, std::int32_t velocity, std::int32_t goal);  // BEMF units, ticks
+    void moveMotorRelative(std::uint8_t port, std::int32_t velocity, std::int32_t delta);   // from the current position
+    bool motorMoveDone(std::uint8_t port);
+    void resetMotorPosition(std::uint8_t port);
+    // rad per encoder tick of the simulated wheel on `port`; none without a simulator
+    // or when the port drives no wheel.
+    std::optional<float> simulatedRadPerTick(std::uint8_t port);
+
+    // The IMU firmware's outputs. Without a simulator: heading 0, zero triples, and the
+    // reset does nothing; with one, the triples carry the noise of every channel.
+    float imuHeading();                            // rad
+    std::array<float, 3> linearAcceleration();     // m/s^2
+    std::array<float, 3> integratedVelocity();     // m/s
+    void resetIntegratedVelocity();
+
     bool hasSimulator();
     void advanceSimulation();
     void resetOdometryOrigin();
@@ -100,6 +118,20 @@ private:
     MockHardwareState();
 
     void advanceSimulationLocked();  // simMutex held by the caller
+
+    // Under simMutex: steps an attached simulator by the time passed, then returns
+    // read(simulator), or none when no simulator is attached.
+    template <class Read>
+    auto fromSimulator(Read&& read) -> std::optional<decltype(read(std::declval<ISimulator&>()))> {
+        std::lock_guard lock(simMutex);
+        advanceSimulationLocked();
+        if (!simulator) {
+            return std::nullopt;
+        }
+        return read(*simulator);
+    }
+    // A channel read that a simulator only advances: the channel's value with noise.
+    float imuChannel(float value, std::size_t simulatedAxis);
     float standardNormal();
 
     std::mutex stateMutex;

@@ -1,8 +1,11 @@
 #include "motor/Motor.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "state/MockHardwareState.hpp"
 #include "tessik/devio/PortRegistries.hpp"
@@ -23,6 +26,24 @@ std::uint8_t portByte(std::int32_t port) { return static_cast<std::uint8_t>(port
 
 void stopPort(std::uint8_t port) { hardware().setMotorCommand(port, MotorDirection::Stopped, 0); }
 
+// An attached simulator counts encoder ticks with its wheel's own tick size; a motor
+// calibrated to another one would read every angle wrong, so the two must agree.
+void requireSimulatedTickSize(std::int32_t port, const foundation::MotorCalibration& calibration) {
+    const auto simulated = hardware().simulatedRadPerTick(portByte(port));
+    if (!simulated) {
+        return;
+    }
+    const double wheel = *simulated;
+    // The wheel's tick size is a 32-bit float; anything within its precision agrees.
+    if (std::fabs(calibration.ticks_to_rad - wheel) <= 1e-6 * wheel) {
+        return;
+    }
+    throw std::invalid_argument(fmt::format(
+        "Motor port {}: calibration ticks_to_rad {} rad per tick differs from the simulated wheel's rad_per_tick {} "
+        "rad per tick; give both the same value",
+        port, calibration.ticks_to_rad, *simulated));
+}
+
 }  // namespace
 
 Motor::Motor(std::int32_t port, bool inverted, const foundation::MotorCalibration& calibration)
@@ -32,6 +53,7 @@ Motor::Motor(std::int32_t port, bool inverted, const foundation::MotorCalibratio
     motorPorts.claim(port);
     try {
         hardware().ensureReady();
+        requireSimulatedTickSize(port, this->calibration);
         TESSIK_LOG(info, "Mock Motor ctor port={} inverted={}", port, inverted);
     } catch (...) {
         // No destructor runs for a half-built motor, so the claim must not outlive it.
@@ -67,11 +89,19 @@ void Motor::setVelocity(std::int32_t velocity) {
     hardware().setMotorVelocity(portByte(port), velocity);
 }
 
-// Position moves run in the coprocessor firmware, which the mock does not have.
-void Motor::moveToPosition(std::int32_t, std::int32_t) {}
-void Motor::moveRelative(std::int32_t, std::int32_t) {}
-bool Motor::isDone() { return true; }
-void Motor::resetPositionCounter() {}
+// Position moves run in the coprocessor firmware: an attached simulator runs them on its
+// wheels; without one they have no effect and every move reads as done.
+void Motor::moveToPosition(std::int32_t velocity, std::int32_t goalPosition) {
+    hardware().moveMotorToPosition(portByte(port), velocity, goalPosition);
+}
+
+void Motor::moveRelative(std::int32_t velocity, std::int32_t deltaPosition) {
+    hardware().moveMotorRelative(portByte(port), velocity, deltaPosition);
+}
+
+bool Motor::isDone() { return hardware().motorMoveDone(portByte(port)); }
+
+void Motor::resetPositionCounter() { hardware().resetMotorPosition(portByte(port)); }
 
 std::int32_t Motor::getPosition() { return hardware().motorPosition(portByte(port)); }
 
@@ -92,6 +122,7 @@ const foundation::MotorCalibration& Motor::getCalibration() const { return calib
 
 void Motor::setCalibration(const foundation::MotorCalibration& newCalibration) {
     newCalibration.validate();
+    requireSimulatedTickSize(port, newCalibration);
     calibration = newCalibration;
     TESSIK_LOG(info, "Mock Motor port={} setCalibration ticks_to_rad={}", port, calibration.ticks_to_rad);
 }
