@@ -121,8 +121,8 @@ float MockHardwareState::imuHeading() {
     return fromSimulator([](ISimulator& sim) { return sim.imu().heading; }).value_or(0.0f);
 }
 
-std::array<float, 3> MockHardwareState::linearAcceleration() {
-    auto value = fromSimulator([](ISimulator& sim) { return sim.imu().linearAcceleration; });
+std::array<float, 3> MockHardwareState::imuTriple(std::array<float, 3> SimulatedImu::*field) {
+    auto value = fromSimulator([field](ISimulator& sim) { return sim.imu().*field; });
     if (!value) {
         return {};
     }
@@ -132,16 +132,9 @@ std::array<float, 3> MockHardwareState::linearAcceleration() {
     return *value;
 }
 
-std::array<float, 3> MockHardwareState::integratedVelocity() {
-    auto value = fromSimulator([](ISimulator& sim) { return sim.imu().integratedVelocity; });
-    if (!value) {
-        return {};
-    }
-    for (float& axis : *value) {
-        axis = addNoise(axis);
-    }
-    return *value;
-}
+std::array<float, 3> MockHardwareState::linearAcceleration() { return imuTriple(&SimulatedImu::linearAcceleration); }
+
+std::array<float, 3> MockHardwareState::integratedVelocity() { return imuTriple(&SimulatedImu::integratedVelocity); }
 
 void MockHardwareState::resetIntegratedVelocity() {
     std::lock_guard lock(simMutex);

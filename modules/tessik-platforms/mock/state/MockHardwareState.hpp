@@ -130,8 +130,11 @@ private:
         }
         return read(*simulator);
     }
-    // A channel read that a simulator only advances: the channel's value with noise.
+    // A channel read with noise: the channel's value, plus the simulated body's linear
+    // acceleration along `simulatedAxis` (0-2; any other: none) when a simulator is attached.
     float imuChannel(float value, std::size_t simulatedAxis);
+    // A triple of the simulated IMU firmware with noise on each axis; zeros without a simulator.
+    std::array<float, 3> imuTriple(std::array<float, 3> SimulatedImu::*field);
     float standardNormal();
 
     std::mutex stateMutex;
