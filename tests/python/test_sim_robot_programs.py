@@ -268,6 +268,20 @@ def test_a_motor_calibrated_unlike_the_simulated_wheel_is_refused(simulator):
     devio.Motor(0, calibration=odd).set_calibration(odd)  # no simulator, nothing to agree with
 
 
+def test_attaching_refuses_a_live_motor_calibrated_unlike_the_wheel(devio_clean):
+    odd = MotorCalibration(ticks_to_rad=0.005, vel_lpf_alpha=0.5)
+    unwired = devio.Motor(2, calibration=odd)  # drives no simulated wheel
+    motor = devio.Motor(1, calibration=odd)
+    simulator = sim.Simulator()
+    with pytest.raises(ValueError, match="Motor port 1: calibration ticks_to_rad 0.005 rad per tick differs"):
+        simulator.attach()
+    assert not sim.is_attached()
+    motor.set_calibration(MotorCalibration())
+    simulator.attach(sim.VirtualClock())
+    simulator.detach()
+    del motor, unwired
+
+
 def test_a_robot_with_another_tick_size_takes_motors_calibrated_to_it(devio_clean):
     coarse = MotorCalibration(ticks_to_rad=2 * math.pi / 360, vel_lpf_alpha=0.5)
     with sim.Simulator(robot=sim.Robot(rad_per_tick=2 * math.pi / 360)).attach(sim.VirtualClock()) as simulator:

@@ -286,6 +286,19 @@ void MockHardwareState::resetMotorPosition(std::uint8_t port) {
     }
 }
 
+void MockHardwareState::setMotorTickSize(std::uint8_t port, std::optional<double> radPerTick) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    std::lock_guard lock(stateMutex);
+    motorTickSizes[port] = radPerTick;
+}
+
+std::optional<double> MockHardwareState::motorTickSize(std::uint8_t port) {
+    std::lock_guard lock(stateMutex);
+    return port < kMotorPorts ? motorTickSizes[port] : std::nullopt;
+}
+
 std::optional<float> MockHardwareState::simulatedRadPerTick(std::uint8_t port) {
     std::lock_guard lock(simMutex);
     return simulator ? simulator->motorRadPerTick(port) : std::nullopt;

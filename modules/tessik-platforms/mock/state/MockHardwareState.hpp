@@ -78,6 +78,11 @@ public:
     // rad per encoder tick of the simulated wheel on `port`; none without a simulator
     // or when the port drives no wheel.
     std::optional<float> simulatedRadPerTick(std::uint8_t port);
+    // The tick size (rad) that the live Motor on a port is calibrated with, as the device
+    // reports it (none once it is gone), so that attaching a simulator can compare it
+    // with its wheels'. Ports above 3: ignored, none.
+    void setMotorTickSize(std::uint8_t port, std::optional<double> radPerTick);
+    std::optional<double> motorTickSize(std::uint8_t port);
 
     // The IMU firmware's outputs. Without a simulator: heading 0, zero triples, and the
     // reset does nothing; with one, the triples carry the noise of every channel.
@@ -110,8 +115,9 @@ public:
 
     // For test suites only (nothing in the library calls it): motor and servo records,
     // odometry origin and the simulator slot back to their start values, the simulator
-    // detached and destroyed, stepping off on the real-time clock. Port claims belong to
-    // the device layer and are untouched; the noise source runs on.
+    // detached and destroyed, stepping off on the real-time clock. Port claims and the
+    // tick sizes of live motors belong to the device layer and are untouched; the noise
+    // source runs on.
     void resetToStartValues();
 
 private:
@@ -142,6 +148,7 @@ private:
     std::array<ServoRecord, kServoPorts> servos{};
     std::array<std::uint16_t, kAnalogPorts> analogValues{};
     std::uint16_t digitalWord = 0;
+    std::array<std::optional<double>, kMotorPorts> motorTickSizes{};
 
     std::mt19937 noiseEngine;
     float noiseMean = 0.0f;

@@ -1,13 +1,11 @@
 #include "motor/Motor.hpp"
 
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
-#include <fmt/format.h>
-
 #include "state/MockHardwareState.hpp"
+#include "state/TickSize.hpp"
 #include "tessik/devio/PortRegistries.hpp"
 #include "tessik/devio/TruncatingCast.hpp"
 #include "tessik/logging/Log.hpp"
@@ -26,22 +24,13 @@ std::uint8_t portByte(std::int32_t port) { return static_cast<std::uint8_t>(port
 
 void stopPort(std::uint8_t port) { hardware().setMotorCommand(port, MotorDirection::Stopped, 0); }
 
-// An attached simulator counts encoder ticks with its wheel's own tick size; a motor
-// calibrated to another one would read every angle wrong, so the two must agree.
+// An attached simulator counts encoder ticks with its wheel's own tick size, so a motor
+// on a wheel's port must be calibrated with the same; the state remembers the live
+// motors' tick sizes, so that attaching a simulator can check them too.
 void requireSimulatedTickSize(std::int32_t port, const foundation::MotorCalibration& calibration) {
-    const auto simulated = hardware().simulatedRadPerTick(portByte(port));
-    if (!simulated) {
-        return;
+    if (const auto wheel = hardware().simulatedRadPerTick(portByte(port))) {
+        mock::requireSameTickSize(port, calibration.ticks_to_rad, *wheel);
     }
-    const double wheel = *simulated;
-    // The wheel's tick size is a 32-bit float; anything within its precision agrees.
-    if (std::fabs(calibration.ticks_to_rad - wheel) <= 1e-6 * wheel) {
-        return;
-    }
-    throw std::invalid_argument(fmt::format(
-        "Motor port {}: calibration ticks_to_rad {} rad per tick differs from the simulated wheel's rad_per_tick {} "
-        "rad per tick; give both the same value",
-        port, calibration.ticks_to_rad, *simulated));
 }
 
 }  // namespace
@@ -55,6 +44,7 @@ Motor::Motor(std::int32_t port, bool inverted, const foundation::MotorCalibratio
         hardware().ensureReady();
         requireSimulatedTickSize(port, this->calibration);
         TESSIK_LOG(info, "Mock Motor ctor port={} inverted={}", port, inverted);
+        hardware().setMotorTickSize(portByte(port), this->calibration.ticks_to_rad);
     } catch (...) {
         // No destructor runs for a half-built motor, so the claim must not outlive it.
         motorPorts.release(port);
@@ -64,6 +54,7 @@ Motor::Motor(std::int32_t port, bool inverted, const foundation::MotorCalibratio
 
 Motor::~Motor() {
     Motor::brake();
+    hardware().setMotorTickSize(portByte(port), std::nullopt);
     motorPorts.release(port);
 }
 
@@ -124,6 +115,7 @@ void Motor::setCalibration(const foundation::MotorCalibration& newCalibration) {
     newCalibration.validate();
     requireSimulatedTickSize(port, newCalibration);
     calibration = newCalibration;
+    hardware().setMotorTickSize(portByte(port), calibration.ticks_to_rad);
     TESSIK_LOG(info, "Mock Motor port={} setCalibration ticks_to_rad={}", port, calibration.ticks_to_rad);
 }
 

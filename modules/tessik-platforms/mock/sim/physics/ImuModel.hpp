@@ -22,14 +22,21 @@ public:
     explicit ImuModel(std::uint32_t seed);
 
     // One simulation step of `dt` s (> 0) that took the body from `before` to `after`:
-    // the turn and the motion actually made, walls included, not the commanded ones.
+    // the turn and the motion actually made, walls included, not the commanded ones. Like
+    // the firmware, it takes a new acceleration sample only once at least kSamplePeriod
+    // has passed since the last, over the steps in between: the very short steps of a
+    // program polling on the real-time clock would otherwise divide rounding by nothing.
     void update(const SimPose& before, const SimPose& after, float dt);
     const mock::SimulatedImu& reading() const { return imu; }
     void resetIntegratedVelocity() { imu.integratedVelocity = {}; }
 
 private:
     mock::SimulatedImu imu;
-    std::array<float, 2> worldVelocity{};  // m/s over the last step
+    std::array<float, 2> worldVelocity{};  // m/s over the last sample
+    // Since the last sample: the time and the world displacement (cm), summed step by
+    // step, so that a hand moving the robot between steps is not felt.
+    float pendingTime = 0.0f;
+    std::array<float, 2> pendingMove{};
     std::mt19937 rng;
     std::normal_distribution<float> drift;
 };

@@ -21,7 +21,9 @@ float remaining(const PositionMove& move, const DriveConfig& robot, float angle)
 
 float positionControlledRate(const PositionMove& move, const DriveConfig& robot, float angle, float rate, float dt) {
     const float error = remaining(move, robot, angle);
-    const float braking = robot.maxWheelRate / std::max(robot.motorTimeConstant, kRest);
+    // Floored like the step's own divisions, so that an odd description (the simulator
+    // itself checks none) gives a large rate, never NaN.
+    const float braking = std::max(std::fabs(robot.maxWheelRate), kRest) / std::max(robot.motorTimeConstant, kRest);
     const float magnitude =
         std::min({move.speed, std::sqrt(2.0f * braking * std::fabs(error)), std::fabs(error) / std::max(dt, 1e-6f)});
     const float wanted = std::copysign(magnitude, error);

@@ -4,6 +4,7 @@
 
 #include "sim/services/ConfigCheck.hpp"
 #include "state/MockHardwareState.hpp"
+#include "state/TickSize.hpp"
 
 namespace tessik::sim {
 
@@ -66,8 +67,15 @@ Simulation::Simulation(DriveConfig config)
     : configuration(checked(std::move(config))), simulator(std::make_shared<DriveSimulator>(configuration)) {}
 
 void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
-    attachedClock = clock;
     auto& state = MockHardwareState::instance();
+    // Motors made before the simulator must agree with its wheels, as later ones must.
+    const DrivenWheels wheels = drivenWheels(configuration);
+    for (std::size_t i = 0; i < wheels.count; ++i) {
+        if (const auto calibrated = state.motorTickSize(wheels.ports[i])) {
+            mock::requireSameTickSize(wheels.ports[i], *calibrated, configuration.radPerTick);
+        }
+    }
+    attachedClock = clock;
     // Stepping stays off while the clock changes, so no step spans two clocks.
     state.setAutoStepEnabled(false);
     if (clock) {

@@ -29,6 +29,8 @@ public:
     // Puts this simulator in the mock state's slot (replacing any other), with automatic
     // stepping on, and restarts the state's sensor noise from the simulator's seed, so a
     // run repeats. Time comes from `clock`, or from the state's real-time clock when null.
+    // A live Motor on a wheel's port calibrated with another tick size than the wheel's
+    // is refused (std::invalid_argument), and nothing changes.
     void attach(std::shared_ptr<VirtualClock> clock = nullptr);
     // Empties the slot if this simulator is in it, and puts stepping back to its start
     // values (off, real-time clock); otherwise changes nothing.

@@ -62,6 +62,21 @@ TEST(ImuModelTest, TheIntegratedHeadingStaysWithinADegreeOverAMinuteOfTurns) {
     }
 }
 
+// A robot at 0.5 m/s far from the origin, stepped every microsecond as a busy loop on the
+// real-time clock steps it: the steps are below the float spacing of its position.
+TEST(ImuModelTest, VeryShortStepsGiveTheSameReadingsAsLongOnes) {
+    ImuModel fine(1), coarse(1);
+    const auto at = [](double t) { return SimPose{static_cast<float>(900.0 + 50.0 * t), 0, 0}; };
+    coarse.update(at(0), at(0.01), 0.01f);
+    for (int i = 0; i < 20000; ++i) {
+        fine.update(at(i * 1e-6), at((i + 1) * 1e-6), 1e-6f);
+    }
+    EXPECT_NEAR(fine.reading().integratedVelocity[0], 0.5f, 0.01f);
+    EXPECT_NEAR(fine.reading().linearAcceleration[0], 0.0f, 1.0f) << "steady after the first sample";
+    EXPECT_TRUE(std::isfinite(fine.reading().heading));
+    EXPECT_NEAR(coarse.reading().integratedVelocity[0], 0.5f, 0.01f);
+}
+
 TEST(ImuModelTest, TheSameSeedDriftsTheSameWay) {
     ImuModel a(3), b(3), c(4);
     for (int i = 0; i < 10; ++i) {
