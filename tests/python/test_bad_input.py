@@ -294,7 +294,7 @@ SIM_CALLS = [
     ("set_analog beyond int32", lambda: sim.Simulator().set_analog(0, 2**31), NO_MATCH),
     ("press at NaN", lambda: sim.Simulator().press(0, at=math.nan), (ValueError, "at must be a finite number of seconds, 0 or more (got nan)")),
     ("press no duration", lambda: sim.Simulator().press(0, duration=0), (ValueError, "duration must be a finite number of seconds above 0 (got 0)")),
-    ("place NaN", lambda: sim.Simulator().place(sim.Pose()) or sim.Pose(y=math.nan), (ValueError, "pose y must be from -100000 to 100000 cm (got nan)")),
+    ("Pose y NaN", lambda: sim.Pose(y=math.nan), (ValueError, "pose y must be from -100000 to 100000 cm (got nan)")),
     ("place no pose", lambda: sim.Simulator().place(None), NO_MATCH),
     ("advance NaN", lambda: sim.VirtualClock().advance(math.nan), (ValueError, None)),
     ("advance inf", lambda: sim.VirtualClock().advance(math.inf), (ValueError, None)),
