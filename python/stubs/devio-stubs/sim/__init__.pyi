@@ -16,7 +16,7 @@ from .. import _Pybind11Enum
 _Path = TypeVar("_Path", str, os.PathLike[str])
 
 class Pose:
-    """A pose in the simulated world: x and y of the robot's pose point in cm, heading in radians, counter-clockwise from the x axis."""
+    """A pose in the simulated world: x and y of the robot's pose point in cm (-100000 to 100000), heading in rad (-6.2832 to 6.2832), counter-clockwise from the x axis. Not ostrel.foundation.Pose, which is in metres."""
 
     __hash__: ClassVar[None]  # type: ignore[assignment]
     def __init__(self, x: float = 0.0, y: float = 0.0, heading: float = 0.0) -> None: ...
@@ -53,13 +53,13 @@ class Shape:
     def thickness(self) -> float: ...
 
 def Wall(x1: float, y1: float, x2: float, y2: float, thickness: float = 0.0) -> Shape:
-    """A wall from (x1, y1) to (x2, y2) in cm, `thickness` cm wide (0: a thin wall). The robot stops at it or slides along it, and distance sensors see it."""
+    """A wall from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to 10000; 0: a thin wall). The robot stops at it or slides along it, and distance sensors see it."""
 
 def Line(x1: float, y1: float, x2: float, y2: float, thickness: float = 1.5) -> Shape:
-    """A line on the floor from (x1, y1) to (x2, y2) in cm, `thickness` cm wide (line sensors see at least 1.5 cm). Only line sensors see it."""
+    """A line on the floor from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to 10000; line sensors see at least 1.5 cm). Only line sensors see it."""
 
 class World:
-    """The simulated world: an arena of `width` x `height` cm with walls along its border (none when either is 0), and walls and floor lines."""
+    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), and walls and floor lines."""
 
     def __init__(self, width: float = 0.0, height: float = 0.0, shapes: Sequence[Shape] = ...) -> None: ...
     @property
@@ -96,12 +96,12 @@ class Sensor:
     def name(self) -> str: ...
 
 def LineSensor(port: int, x: float = 0.0, y: float = 0.0, name: str = "") -> Sensor:
-    """A floor line sensor on analog `port` (0-5): reads 0 over a line and 1023 elsewhere."""
+    """A floor line sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame: reads 0 over a line and 1023 elsewhere."""
 
 def DistanceSensor(
     port: int, x: float = 0.0, y: float = 0.0, angle: float = 0.0, range: float = 80.0, name: str = ""
 ) -> Sensor:
-    """An infrared distance sensor on analog `port` (0-5), looking `angle` rad from the robot's heading and seeing walls up to `range` cm away: about 727 below 10 cm, falling to 188 at 45 cm and beyond, 275 when nothing is in range."""
+    """An infrared distance sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame, looking `angle` rad (-6.2832 to 6.2832) from the robot's heading and seeing walls up to `range` cm (0.1 to 10000) away. Its reading, by the distance d to the wall: 0 at contact, rising by 242.5 per cm (121 at 0.5 cm, 242 at 1 cm, 485 at 2 cm) to 727 at 3 cm; 727 from 3 to 10 cm; then falling (421 at 20 cm, 279 at 30 cm) to about 200 just below 45 cm; 188 from 45 cm on; 275 when no wall is within `range`."""
 
 @final
 class DriveLayout(_Pybind11Enum):
@@ -128,7 +128,25 @@ def FourWheel(ports: Sequence[int] = ..., reversed: Sequence[bool] = ...) -> Whe
     """Four omnidirectional wheels on motor ports 0-3: wheels 0 and 2 on the left, 1 and 3 on the right."""
 
 class Robot:
-    """A simulated robot. Lengths of the footprint and the sensor mounts are in cm, the drive geometry in m. The defaults describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s at full speed."""
+    """A simulated robot. The drive geometry is in m, the footprint, pivot and sensor mounts in cm. The defaults describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s at full speed. A value outside its range raises ValueError naming the parameter, its unit and the range. rad_per_tick is the encoder's tick size; a devio.Motor on a wheel's port must be calibrated with the same ticks_to_rad while the simulator is attached.
+
+    Keyword arguments (unit, accepted range, default):
+      wheel_radius: m, 0.005 to 0.5, default 0.03
+      track_width: m, 0.02 to 2.0, default 0.15
+      wheel_base: m, 0.02 to 2.0, default 0.15
+      footprint_width: cm, 1.0 to 500.0, default 18.0
+      footprint_length: cm, 1.0 to 500.0, default 20.0
+      pivot_x: cm, -500.0 to 500.0, default 0.0
+      pivot_y: cm, -500.0 to 500.0, default 0.0
+      max_wheel_rate: rad/s, 0.1 to 1000.0, default 20.0
+      time_constant: s, 0.0 to 10.0, default 0.1
+      rad_per_tick: rad, 1e-06 to 6.2832, default 0.004363323
+      ticks_per_second_per_bemf: ticks/s per BEMF unit, 0.001 to 1000.0, default 1.0
+      viscous_friction: 1/s, 0.0 to 1000.0, default 0.5
+      coulomb_friction: rad/s^2, 0.0 to 10000.0, default 1.0
+      bemf_noise: BEMF units, 0.0 to 10000.0, default 0.0
+      wheels: sim.TwoWheel() or sim.FourWheel(); sensors: a list of sim.LineSensor and sim.DistanceSensor
+    """
 
     def __init__(
         self,
@@ -193,7 +211,7 @@ class Robot:
 
     @property
     def rad_per_tick(self) -> float:
-        """wheel angle of one encoder tick"""
+        """rad: wheel angle of one encoder tick (a Motor's calibration ticks_to_rad must match it)"""
 
     @property
     def ticks_per_second_per_bemf(self) -> float:
@@ -270,11 +288,11 @@ class VirtualClock:
         """Moves the clock on by `seconds`, stepping an attached simulator once per slice."""
 
 class Simulator:
-    """A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands then drive it, and encoder, BEMF, gyro, odometry and the simulated analog sensors read from it. Use it as a context manager to detach it at the end."""
+    """A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands, position moves included, then drive it; encoders, BEMF, every IMU reading, odometry, the simulated analog sensors and the scripted inputs read from it, and every such read advances it. `seed` fixes the BEMF noise, the IMU's drift and, on attach, the mock's sensor noise, so a run on a VirtualClock repeats bit for bit. Use it as a context manager to detach it at the end."""
 
     def __init__(self, robot: Robot = ..., world: World = ..., start: Pose = ..., seed: int = 5489) -> None: ...
     def attach(self, clock: VirtualClock | None = None) -> Self:
-        """Attaches this simulator (replacing any other) with stepping on: by `clock`, or without one by real time, each sensor read stepping it by the time passed (at most 0.05 s). Returns the simulator."""
+        """Attaches this simulator (replacing any other) with stepping on: by `clock`, or without one by real time, each read it answers stepping it by the time passed (at most 0.05 s). Restarts the mock's sensor noise from the simulator's seed. Returns the simulator."""
 
     def detach(self) -> None:
         """Detaches this simulator if it is attached; devices read the stored values again. Its pose and trail stay readable."""
@@ -315,6 +333,22 @@ class Simulator:
         """The trail as a numpy array of shape (steps, 3): x, y, heading (needs numpy)."""
 
     def clear_trail(self) -> None: ...
+    @property
+    def time(self) -> float:
+        """Seconds of simulated time: the sum of this simulator's steps so far. Scripted inputs wait for it."""
+
+    def place(self, pose: Pose) -> None:
+        """Puts the robot down at `pose` (cm, cm, rad) at once, as a hand would: wheel rates, commands, trail and time go on, and the IMU feels no motion from the move."""
+
+    def set_digital(self, port: int, value: bool, at: float | None = None) -> None:
+        """Digital input `port` (0-15) reads `value` from `at` seconds of simulated time on (see `time`; now when None). While attached, the scripted value answers DigitalSensor.read() instead of the stored one."""
+
+    def set_analog(self, port: int, value: int, at: float | None = None) -> None:
+        """Analog input `port` (0-5) reads `value` (0-1023) from `at` seconds of simulated time on (now when None), without noise and in place of a simulated sensor on that port."""
+
+    def press(self, port: int, at: float | None = None, duration: float = 0.2) -> None:
+        """A button on digital input `port` (0-15) pressed at `at` seconds of simulated time (now when None) and released `duration` seconds (> 0) later: it reads True in between and False after."""
+
     def svg(self) -> str:
         """The picture as SVG text: the world, the floor lines, the walls, the trail, and the robot's footprint and sensors at its pose."""
 

@@ -4,6 +4,7 @@
 
 #include "sim/services/ConfigCheck.hpp"
 #include "state/MockHardwareState.hpp"
+#include "state/TickSize.hpp"
 
 namespace tessik::sim {
 
@@ -14,25 +15,45 @@ using mock::MockHardwareState;
 
 // What the state owns while a Simulation is attached: it forwards every call to the
 // shared simulator, so replacing or dropping it never destroys what a handle still reads.
+// Scripted inputs answer their ports before the simulator's sensors do.
 class SharedSimulator final : public ISimulator {
 public:
-    explicit SharedSimulator(std::shared_ptr<DriveSimulator> simulator) : target(std::move(simulator)) {}
+    SharedSimulator(std::shared_ptr<DriveSimulator> simulator, std::shared_ptr<ScriptedInputs> inputs)
+        : target(std::move(simulator)), inputs(std::move(inputs)) {}
 
-    void step(float dt) override { target->step(dt); }
+    void step(float dt) override {
+        target->step(dt);
+        inputs->advance(dt);
+    }
     void setMotorPercent(std::uint8_t port, std::int32_t percent) override { target->setMotorPercent(port, percent); }
     void setMotorVelocity(std::uint8_t port, std::int32_t velocity) override {
         target->setMotorVelocity(port, velocity);
     }
     std::int32_t motorPosition(std::uint8_t port) override { return target->motorPosition(port); }
     std::int32_t motorBemf(std::uint8_t port) override { return target->motorBemf(port); }
-    std::optional<std::uint16_t> analogValue(std::uint8_t port) override { return target->analogValue(port); }
+    std::optional<std::uint16_t> analogValue(std::uint8_t port) override {
+        if (const auto scripted = inputs->analog(port)) {
+            return scripted;
+        }
+        return target->analogValue(port);
+    }
     SimPose pose() const override { return target->pose(); }
     float yawRate() const override { return target->yawRate(); }
+    void moveMotorTo(std::uint8_t port, std::int32_t velocity, std::int32_t goal) override {
+        target->moveMotorTo(port, velocity, goal);
+    }
+    bool motorMoveDone(std::uint8_t port) override { return target->motorMoveDone(port); }
+    void resetMotorPosition(std::uint8_t port) override { target->resetMotorPosition(port); }
+    std::optional<float> motorRadPerTick(std::uint8_t port) override { return target->motorRadPerTick(port); }
+    std::optional<bool> digitalValue(std::uint8_t port) override { return inputs->digital(port); }
+    mock::SimulatedImu imu() const override { return target->imu(); }
+    void resetIntegratedVelocity() override { target->resetIntegratedVelocity(); }
 
     const DriveSimulator* shared() const { return target.get(); }
 
 private:
     std::shared_ptr<DriveSimulator> target;
+    std::shared_ptr<ScriptedInputs> inputs;
 };
 
 DriveConfig checked(DriveConfig config) {
@@ -46,8 +67,15 @@ Simulation::Simulation(DriveConfig config)
     : configuration(checked(std::move(config))), simulator(std::make_shared<DriveSimulator>(configuration)) {}
 
 void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
-    attachedClock = clock;
     auto& state = MockHardwareState::instance();
+    // Motors made before the simulator must agree with its wheels, as later ones must.
+    const DrivenWheels wheels = drivenWheels(configuration);
+    for (std::size_t i = 0; i < wheels.count; ++i) {
+        if (const auto calibrated = state.motorTickSize(wheels.ports[i])) {
+            mock::requireSameTickSize(wheels.ports[i], *calibrated, configuration.radPerTick);
+        }
+    }
+    attachedClock = clock;
     // Stepping stays off while the clock changes, so no step spans two clocks.
     state.setAutoStepEnabled(false);
     if (clock) {
@@ -55,7 +83,8 @@ void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
     } else {
         state.setTimeSource(&MockHardwareState::secondsSinceStart);
     }
-    state.attachSimulator(std::make_unique<SharedSimulator>(simulator));
+    state.seedNoise(configuration.seed);
+    state.attachSimulator(std::make_unique<SharedSimulator>(simulator, inputs));
     state.setAutoStepEnabled(true);
 }
 
@@ -121,6 +150,29 @@ Picture Simulation::picture() const {
         now = sim.pose();
     });
     return buildPicture(configuration, path, now);
+}
+
+void Simulation::place(const SimPose& where) {
+    checkPose(where);
+    locked([&](DriveSimulator& sim) { sim.placeAt(where); });
+}
+
+double Simulation::time() const {
+    double seconds = 0.0;
+    locked([&](DriveSimulator&) { seconds = inputs->now(); });
+    return seconds;
+}
+
+void Simulation::setDigital(int port, bool value, std::optional<double> at) {
+    locked([&](DriveSimulator&) { inputs->setDigital(port, value, at); });
+}
+
+void Simulation::setAnalog(int port, int value, std::optional<double> at) {
+    locked([&](DriveSimulator&) { inputs->setAnalog(port, value, at); });
+}
+
+void Simulation::press(int port, std::optional<double> at, double duration) {
+    locked([&](DriveSimulator&) { inputs->press(port, at, duration); });
 }
 
 }  // namespace tessik::sim
