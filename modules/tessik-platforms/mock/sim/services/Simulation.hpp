@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/physics/Contact.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/DriveSimulator.hpp"
 #include "sim/services/Picture.hpp"
@@ -22,7 +23,7 @@ namespace tessik::sim {
 class Simulation {
 public:
     // Checks `config` with checkConfig (std::invalid_argument on a bad one).
-    explicit Simulation(DriveConfig config);
+    explicit Simulation(DriveConfig config, std::size_t trailLimit = Trail::kDefaultLimit);
 
     // Puts this simulator in the mock state's slot (replacing any other), with automatic
     // stepping on. Time comes from `clock`, or from the state's real-time clock when null.
@@ -38,8 +39,21 @@ public:
     SimPose pose() const;
     float yawRate() const;                 // rad/s
     std::vector<float> wheelRates() const;  // rad/s, of each driven wheel in wheel order
-    std::vector<SimPose> trail() const;    // the pose after every step, oldest first
+    std::vector<SimPose> trail() const;    // the pose after every step (thinned past the limit), oldest first
+    // Runs `read` on the trail's poses under the state's simulator mutex, without a copy.
+    void readTrail(const std::function<void(const std::vector<SimPose>&)>& read) const;
     void clearTrail();
+    std::size_t trailLimit() const;  // poses kept at most (see Trail)
+    void setTrailLimit(std::size_t limit);
+    std::size_t trailStride() const;  // steps between two poses of the trail
+
+    // Contact with walls (see Contact.hpp): now, and the starts of contact so far.
+    bool touching() const;
+    std::vector<WallContact> contacts() const;
+    bool touchesBetween(float ax, float ay, float bx, float by) const;  // robot frame, cm
+    std::uint64_t contactCount() const;
+    std::vector<ContactEvent> contactEvents() const;  // the newest kMaxContactEvents, oldest first
+    double time() const;                              // simulated s since the simulator was made
 
     // The world, the trail and the robot at its current pose.
     Picture picture() const;

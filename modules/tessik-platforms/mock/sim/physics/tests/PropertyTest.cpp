@@ -154,10 +154,8 @@ struct ArenaCase {
 
 class ArenaWallsTest : public ::testing::TestWithParam<ArenaCase> {};
 
-// In a closed arena the contact test sees every overlap, so a step into a wall is
-// pushed back out; what a step may leave is one unresolved 1 cm increment, plus what
-// turning (which is never blocked) swings a corner of the footprint past its side.
-TEST_P(ArenaWallsTest, ARobotDrivenIntoTheWallsEndsNoDeeperThanThePushOutAllows) {
+// Driven against the arena's walls, straight or turning, a robot ends no step in them.
+TEST_P(ArenaWallsTest, ARobotDrivenIntoTheWallsNeverEndsAStepInThem) {
     Random random(7);
     for (int run = 0; run < 150; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
@@ -169,10 +167,7 @@ TEST_P(ArenaWallsTest, ARobotDrivenIntoTheWallsEndsNoDeeperThanThePushOutAllows)
             robot.wheelReversed = {};
         }
         const std::vector<WorldShape> segments = collisionSegments(robot.world);
-        const float halfLength = robot.footprintLength / 2;
-        const float halfWidth = robot.footprintWidth / 2;
-        const float turnReach = std::hypot(halfLength, halfWidth) - std::min(halfLength, halfWidth);
-        const float allowed = 1.0f + (GetParam().squareAndTranslating ? 0.0f : turnReach);
+        constexpr float allowed = 0.01f;
 
         DriveSimulator sim(robot);
         sim.placeAt(clearStart(random, robot, segments));
