@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/physics/Trail.hpp"
 #include "sim/services/VirtualClock.hpp"
 
 namespace tessik::sim {
@@ -144,6 +145,12 @@ void checkConfig(const DriveConfig& config) {
     checkWorld(config.world);
     for (const NamedPose& start : config.startPoses) {
         checkPose(start.pose);
+    }
+}
+
+void checkTrailLimit(std::size_t limit) {
+    if (limit < Trail::kSmallestLimit) {
+        refuse(fmt::format("trail limit must be at least {} (got {})", Trail::kSmallestLimit, limit));
     }
 }
 
