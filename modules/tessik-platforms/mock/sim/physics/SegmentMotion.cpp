@@ -18,7 +18,7 @@ constexpr float kMaxStep = 1.0f;         // cm per increment
 constexpr float kMaxTurn = 0.08726647f;  // 5 degrees per increment
 constexpr int kHalvings = 12;            // a cut increment is found to 1/4096 of it
 constexpr float kTurnProbe = 0.01f;      // rad: whether turning on would enter a wall
-constexpr int kSweepHalvings = 3;        // a sweep judged too coarse by its hull is halved up to 3 times
+constexpr int kSweepHalvings = 7;        // a sweep judged too coarse by its hull is halved up to 7 times
 constexpr int kStallLimit = 3;           // increments without headway before a call gives up
 // Walls this close to either end of a move are tested with it: more than a turned
 // box between the two ends reaches past both.
