@@ -180,17 +180,12 @@ void WallGeometry::wallsNear(const Bounds& area, std::vector<std::uint32_t>& nea
     for (int iy = cellY(area.minY), y1 = cellY(area.maxY); iy <= y1; ++iy) {
         const std::size_t row = static_cast<std::size_t>(iy) * static_cast<std::size_t>(columns);
         for (std::size_t cell = row + static_cast<std::size_t>(x0); cell <= row + static_cast<std::size_t>(x1); ++cell) {
-            for (std::uint32_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
-                const std::uint32_t index = cellWalls[at];
-                if (visited[index] == current) {
-                    continue;
-                }
-                visited[index] = current;
+            forNewWalls(cell, current, [&](std::uint32_t index) {
                 const WallBox& wall = wallList[index];
                 if (area.meets({wall.minX, wall.minY, wall.maxX, wall.maxY})) {
                     near.push_back(index);
                 }
-            }
+            });
         }
     }
 }
@@ -234,17 +229,12 @@ float WallGeometry::castRay(float x, float y, float c, float s, float range) con
     const std::uint32_t current = nextMark();
     while (true) {
         const std::size_t cell = static_cast<std::size_t>(iy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(ix);
-        for (std::uint32_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
-            const std::uint32_t index = cellWalls[at];
-            if (visited[index] == current) {
-                continue;
-            }
-            visited[index] = current;
+        forNewWalls(cell, current, [&](std::uint32_t index) {
             const WallBox& wall = wallList[index];
             for (std::uint32_t i = wall.firstSegment; i < wall.firstSegment + wall.segmentCount; ++i) {
                 best = rayHit(x, y, c, s, segmentList[i].shape, best);
             }
-        }
+        });
         // A hit inside this cell is nearer than anything in the cells beyond it.
         const float exit = std::min(nextX, nextY);
         if (best <= exit || exit > leave) {

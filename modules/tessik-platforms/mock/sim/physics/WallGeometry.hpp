@@ -80,6 +80,17 @@ private:
     int cellX(float x) const;
     int cellY(float y) const;
     std::uint32_t nextMark() const;
+    // Calls visit(index) for each wall of the cell that query `current` has not visited yet.
+    template <class Visit>
+    void forNewWalls(std::size_t cell, std::uint32_t current, Visit&& visit) const {
+        for (std::uint32_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
+            const std::uint32_t index = cellWalls[at];
+            if (visited[index] != current) {
+                visited[index] = current;
+                visit(index);
+            }
+        }
+    }
 
     std::vector<WallSegment> segmentList;
     std::vector<WallBox> wallList;

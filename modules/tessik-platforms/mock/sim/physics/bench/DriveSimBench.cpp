@@ -70,7 +70,7 @@ double readNanoseconds(int walls, Walls kind, int steps) {
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int steps = quick ? 2000 : 50000;
+    const int steps = quick ? 1000 : 10000;
     std::vector<Row> rows;
 
     const std::string ten = "one step, 10 thick walls";

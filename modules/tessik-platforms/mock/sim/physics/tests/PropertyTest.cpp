@@ -18,22 +18,12 @@ namespace {
 
 using namespace tessik::sim;
 using tessik::sim::testing::floorLine;
+using tessik::sim::testing::Random;
 using tessik::sim::testing::wall;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kArenaWidth = 240;
 constexpr float kArenaHeight = 120;
-
-class Random {
-public:
-    explicit Random(std::uint32_t seed) : engine(seed) {}
-    float real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(engine); }
-    int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); }
-    bool chance(float p) { return real(0, 1) < p; }
-
-private:
-    std::mt19937 engine;
-};
 
 DriveConfig randomRobot(Random& random) {
     DriveConfig robot;

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace tessik::sim;
+using tessik::sim::testing::Random;
 using tessik::sim::testing::wall;
 
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -29,17 +30,6 @@ struct Point {
     float x, y;
 };
 using Polygon = std::vector<Point>;
-
-class Random {
-public:
-    explicit Random(std::uint32_t seed) : engine(seed) {}
-    float real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(engine); }
-    int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); }
-    bool chance(float p) { return real(0, 1) < p; }
-
-private:
-    std::mt19937 engine;
-};
 
 Polygon footprintPolygon(const SimPose& pose, const DriveConfig& robot) {
     const FootprintBox b = footprintBox(pose, robot);

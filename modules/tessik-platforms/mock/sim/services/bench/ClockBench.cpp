@@ -35,7 +35,7 @@ double rate(int walls, Walls kind, double seconds) {
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const double seconds = quick ? 200.0 : 5000.0;
+    const double seconds = quick ? 50.0 : 500.0;
     const std::string ten = "clock.advance, 240x120 arena, 10 thick walls, motors driving";
     const double tenWalls = rate(10, Walls::Thick, seconds);
     const double thousandWalls = rate(1000, Walls::Small, seconds);
