@@ -202,7 +202,7 @@ void registerSimulator(py::module_& m) {
                 sim::checkTrailLimit(limit);
                 s.setTrailLimit(limit);
             },
-            py::arg("limit"), "Keeps at most `limit` poses (2 or more) in the trail; a longer trail is thinned at once.")
+            py::arg("limit"), "Keeps at most `limit` poses (2 to 100000000) in the trail; a longer trail is thinned at once.")
         .def_property_readonly("trail_stride", &sim::Simulation::trailStride,
                                "Steps between two poses of the trail: 1 until the trail first reaches its limit, "
                                "then 2, 4, ... (its last pose is always the current one).")

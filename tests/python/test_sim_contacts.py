@@ -104,11 +104,11 @@ def test_a_long_run_keeps_a_bounded_trail_that_covers_it_all(drive):
         assert simulator.trail_stride == 1 and simulator.trail_limit == 10
 
 
-@pytest.mark.parametrize("limit", [0, 1])
-def test_a_trail_limit_below_two_is_refused(devio_clean, limit):
-    with pytest.raises(ValueError, match="trail limit must be at least 2"):
+@pytest.mark.parametrize("limit", [0, 1, 100_000_001])
+def test_a_trail_limit_outside_its_range_is_refused(devio_clean, limit):
+    with pytest.raises(ValueError, match="trail limit must be at least 2 and at most 100000000"):
         sim.Simulator(trail_limit=limit)
     simulator = sim.Simulator()
-    with pytest.raises(ValueError, match="trail limit must be at least 2"):
+    with pytest.raises(ValueError, match="trail limit must be at least 2 and at most 100000000"):
         simulator.set_trail_limit(limit)
     assert simulator.trail_limit == 100_000

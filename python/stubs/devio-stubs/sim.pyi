@@ -350,7 +350,7 @@ class Simulator:
         """The most poses the trail keeps (see set_trail_limit)."""
 
     def set_trail_limit(self, limit: int) -> None:
-        """Keeps at most `limit` poses (2 or more) in the trail; a longer trail is thinned at once."""
+        """Keeps at most `limit` poses (2 to 100000000) in the trail; a longer trail is thinned at once."""
 
     @property
     def trail_stride(self) -> int:

@@ -17,6 +17,7 @@ class Trail {
 public:
     static constexpr std::size_t kDefaultLimit = 100000;  // 1.2 MB; at 50 steps a second, 33 minutes in full
     static constexpr std::size_t kSmallestLimit = 2;
+    static constexpr std::size_t kLargestLimit = 100000000;  // 1.2 GB, taken at once
 
     // The room for `limit` poses is taken at once, so recording never allocates.
     explicit Trail(std::size_t limit = kDefaultLimit);

@@ -149,8 +149,9 @@ void checkConfig(const DriveConfig& config) {
 }
 
 void checkTrailLimit(std::size_t limit) {
-    if (limit < Trail::kSmallestLimit) {
-        refuse(fmt::format("trail limit must be at least {} (got {})", Trail::kSmallestLimit, limit));
+    if (limit < Trail::kSmallestLimit || limit > Trail::kLargestLimit) {
+        refuse(fmt::format("trail limit must be at least {} and at most {} (got {})", Trail::kSmallestLimit,
+                           Trail::kLargestLimit, limit));
     }
 }
 
