@@ -78,13 +78,13 @@ int main(int argc, char** argv) {
     const double tenWalls = stepNanoseconds(10, Walls::Thick, steps);
     const double thousandWalls = stepNanoseconds(1000, Walls::Small, steps);
     rows.push_back({"one step, no walls", noWalls, "ns/step", noWalls / tenWalls, ten});
-    rows.push_back({ten, tenWalls, "ns/step"});
+    rows.push_back({ten, tenWalls, "ns/step", 0, ""});
     rows.push_back({"one step, 1000 small scattered walls", thousandWalls, "ns/step", thousandWalls / tenWalls, ten});
 
     const std::string tenRead = "distance read, 10 thick walls";
     const double tenReads = readNanoseconds(10, Walls::Thick, steps / 5);
     const double thousandReads = readNanoseconds(1000, Walls::Small, steps / 5);
-    rows.push_back({tenRead, tenReads, "ns/read"});
+    rows.push_back({tenRead, tenReads, "ns/read", 0, ""});
     rows.push_back({"distance read, 1000 small scattered walls", thousandReads, "ns/read", thousandReads / tenReads,
                     tenRead});
     print("drive_sim", rows);

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     const std::string ten = "clock.advance, 240x120 arena, 10 thick walls, motors driving";
     const double tenWalls = rate(10, Walls::Thick, seconds);
     const double thousandWalls = rate(1000, Walls::Small, seconds);
-    print("sim_clock", {{ten, tenWalls, "sim s / wall s"},
+    print("sim_clock", {{ten, tenWalls, "sim s / wall s", 0, ""},
                         {"clock.advance, 240x120 arena, 1000 small scattered walls, motors driving", thousandWalls,
                          "sim s / wall s", thousandWalls / tenWalls, ten}});
     return 0;
