@@ -2,9 +2,14 @@
 (a Python control loop at 50 Hz reading two line sensors, commanding two motors and
 sleeping with time.sleep) run by devio.sim.run on its board, set against the same world
 stepped by the clock alone with the motors held, in the same run. The ratio is what the
-program's own loop and the runner cost on top of the physics."""
+program's own loop and the runner cost on top of the physics.
+
+Then what reading a run costs once it is long: the trail as poses and as a numpy array,
+and the SVG picture, after a million steps set against the same after ten thousand (a
+picture draws at most 4000 poses of a trail, so both draw about as many)."""
 
 import pathlib
+import statistics
 import time
 
 import devio
@@ -39,6 +44,29 @@ def best_rate(measure, rounds):
     return max(simulated / wall for simulated, wall in (measure() for _ in range(rounds)))
 
 
+def median_ms(fn, repeats=5):
+    fn()  # warm-up
+    times = []
+    for _ in range(repeats):
+        started = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - started)
+    return statistics.median(times) * 1e3
+
+
+def reads_after(steps):
+    """Median ms of each way of reading a run of `steps` steps of the line-follow robot
+    circling in an open world."""
+    sim.reset_mock_state()
+    left, right = devio.Motor(0), devio.Motor(1)
+    with sim.Simulator(BOARD.robot, sim.World(), sim.Pose()).attach(sim.VirtualClock()) as s:
+        left.set_speed(20)
+        right.set_speed(22)
+        s.clock.advance(steps * 0.05)
+        return {"trail": median_ms(lambda: s.trail), "trail_array()": median_ms(s.trail_array),
+                "svg()": median_ms(s.svg)}
+
+
 def run(quick):
     rounds = 1 if quick else 5
     # Alternating rounds, so both see the same machine state.
@@ -46,8 +74,16 @@ def run(quick):
     for _ in range(rounds):
         program = max(program, best_rate(line_following, 1))
         physics = max(physics, best_rate(lambda: stepping_only(15.0), 1))
+    short_steps, long_steps = 10_000, (100_000 if quick else 1_000_000)
+    short, long = reads_after(short_steps), reads_after(long_steps)
     sim.reset_mock_state()
-    return [
+    reads = []
+    for name in short:
+        against = f"{name} after {short_steps} steps"
+        reads.append({"benchmark": "sim_api", "case": against, "value": short[name], "unit": "ms"})
+        reads.append({"benchmark": "sim_api", "case": f"{name} after {long_steps} steps", "value": long[name],
+                      "unit": "ms", "ratio": long[name] / short[name], "against": against})
+    return reads + [
         {"benchmark": "sim_api", "case": "clock.advance alone, line-follow world", "value": physics,
          "unit": "sim s / wall s"},
         {"benchmark": "sim_api", "case": "line_follow example, virtual clock", "value": program,

@@ -182,7 +182,8 @@ void addGrid(Picture& picture, const SimWorld& world) {
 
 }  // namespace
 
-Picture buildPicture(const DriveConfig& config, const std::vector<SimPose>& trail, const SimPose& pose) {
+Picture buildPicture(const DriveConfig& config, const std::vector<SimPose>& trail, const SimPose& pose,
+                     std::uint64_t steps) {
     Picture picture;
     const SimWorld& world = config.world;
     if (world.width > 0.0f && world.height > 0.0f) {
@@ -208,7 +209,7 @@ Picture buildPicture(const DriveConfig& config, const std::vector<SimPose>& trai
     frame(picture, world);
     addGrid(picture, world);
     picture.caption = fmt::format("{}: {} steps, now at x {:.1f} cm, y {:.1f} cm, heading {:.0f} deg", config.name,
-                                  trail.size(), pose.x, pose.y, pose.heading * 180.0f / std::numbers::pi_v<float>);
+                                  steps, pose.x, pose.y, pose.heading * 180.0f / std::numbers::pi_v<float>);
     return picture;
 }
 

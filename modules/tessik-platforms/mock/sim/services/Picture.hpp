@@ -3,6 +3,7 @@
 // the arena, the floor lines, the walls, the trail, and the robot's footprint and
 // sensors at its pose. Writers (SVG here, PNG in the bindings) only draw the marks.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct Picture {
 // Pictures with longer trails draw every n-th pose (and always the last), so files stay small.
 inline constexpr std::size_t kMaxTrailPoints = 4000;
 
-Picture buildPicture(const DriveConfig& config, const std::vector<SimPose>& trail, const SimPose& pose);
+// `steps`: how many steps the trail stands for (it may hold fewer poses), for the caption.
+Picture buildPicture(const DriveConfig& config, const std::vector<SimPose>& trail, const SimPose& pose,
+                     std::uint64_t steps);
+inline Picture buildPicture(const DriveConfig& config, const std::vector<SimPose>& trail, const SimPose& pose) {
+    return buildPicture(config, trail, pose, trail.size());
+}
 
 }  // namespace tessik::sim

@@ -63,8 +63,10 @@ DriveConfig checked(DriveConfig config) {
 
 }  // namespace
 
-Simulation::Simulation(DriveConfig config)
-    : configuration(checked(std::move(config))), simulator(std::make_shared<DriveSimulator>(configuration)) {}
+Simulation::Simulation(DriveConfig config, std::size_t trailLimit)
+    : configuration(checked(std::move(config))), simulator(std::make_shared<DriveSimulator>(configuration)) {
+    simulator->state.trail.setLimit(trailLimit);
+}
 
 void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
     auto& state = MockHardwareState::instance();
@@ -134,33 +136,95 @@ std::vector<float> Simulation::wheelRates() const {
 
 std::vector<SimPose> Simulation::trail() const {
     std::vector<SimPose> trail;
-    locked([&](DriveSimulator& sim) { trail = sim.state.trail; });
+    readTrail([&](const std::vector<SimPose>& poses) { trail = poses; });
     return trail;
+}
+
+void Simulation::readTrail(const std::function<void(const std::vector<SimPose>&)>& read) const {
+    locked([&](DriveSimulator& sim) { read(sim.state.trail.poses()); });
 }
 
 void Simulation::clearTrail() {
     locked([](DriveSimulator& sim) { sim.state.trail.clear(); });
 }
 
+std::size_t Simulation::trailLimit() const {
+    std::size_t limit = 0;
+    locked([&](DriveSimulator& sim) { limit = sim.state.trail.limit(); });
+    return limit;
+}
+
+void Simulation::setTrailLimit(std::size_t limit) {
+    locked([&](DriveSimulator& sim) { sim.state.trail.setLimit(limit); });
+}
+
+std::size_t Simulation::trailStride() const {
+    std::size_t stride = 0;
+    locked([&](DriveSimulator& sim) { stride = sim.state.trail.stride(); });
+    return stride;
+}
+
+bool Simulation::touching() const {
+    bool touching = false;
+    locked([&](DriveSimulator& sim) { touching = sim.touching(); });
+    return touching;
+}
+
+std::vector<WallContact> Simulation::contacts() const {
+    std::vector<WallContact> contacts;
+    locked([&](DriveSimulator& sim) { contacts = sim.contacts(); });
+    return contacts;
+}
+
+bool Simulation::touchesBetween(float ax, float ay, float bx, float by) const {
+    bool touches = false;
+    locked([&](DriveSimulator& sim) { touches = sim.touchesBetween(ax, ay, bx, by); });
+    return touches;
+}
+
+std::uint64_t Simulation::contactCount() const {
+    std::uint64_t count = 0;
+    locked([&](DriveSimulator& sim) { count = sim.state.contactLog.count(); });
+    return count;
+}
+
+std::vector<ContactEvent> Simulation::contactEvents() const {
+    std::vector<ContactEvent> events;
+    locked([&](DriveSimulator& sim) { events = sim.state.contactLog.events(); });
+    return events;
+}
+
+double Simulation::time() const {
+    double time = 0.0;
+    locked([&](DriveSimulator& sim) { time = sim.state.time; });
+    return time;
+}
+
 Picture Simulation::picture() const {
+    // A long trail is thinned here, under the lock, to what the picture draws, so a
+    // picture of a long run costs no more than one of a short run.
     std::vector<SimPose> path;
+    std::uint64_t steps = 0;
     SimPose now;
     locked([&](DriveSimulator& sim) {
-        path = sim.state.trail;
+        const std::vector<SimPose>& poses = sim.state.trail.poses();
+        const std::size_t stride = poses.size() < kMaxTrailPoints ? 1 : poses.size() / (kMaxTrailPoints - 2) + 1;
+        path.reserve(poses.size() / stride + 2);
+        for (std::size_t i = 0; i < poses.size(); i += stride) {
+            path.push_back(poses[i]);
+        }
+        if (!poses.empty() && (poses.size() - 1) % stride != 0) {
+            path.push_back(poses.back());
+        }
+        steps = sim.state.trail.steps();
         now = sim.pose();
     });
-    return buildPicture(configuration, path, now);
+    return buildPicture(configuration, path, now, steps);
 }
 
 void Simulation::place(const SimPose& where) {
     checkPose(where);
     locked([&](DriveSimulator& sim) { sim.placeAt(where); });
-}
-
-double Simulation::time() const {
-    double seconds = 0.0;
-    locked([&](DriveSimulator&) { seconds = inputs->now(); });
-    return seconds;
 }
 
 void Simulation::setDigital(int port, bool value, std::optional<double> at) {
