@@ -1,9 +1,11 @@
 """Simulated seconds per wall-clock second on the virtual clock: the line-following
 example (a Python control loop at 50 Hz reading two line sensors and commanding two
-motors), set against the same world stepped by the clock alone with the motors held, in
-the same run. The ratio is what the program's own loop costs on top of the physics."""
+motors), set against the same world stepped by the clock alone, in the example's own
+0.02 s slices, with the motors held, for as many simulated seconds. The ratio is what the
+program's own loop costs on top of the same physics. Warm, alternating rounds; medians."""
 
 import pathlib
+import statistics
 import sys
 import time
 
@@ -24,32 +26,34 @@ def line_following():
 
 
 def stepping_only(seconds):
-    """The example's robot and world stepped for `seconds` with both motors at a steady speed."""
+    """The example's robot and world stepped for `seconds` in the example's slices, with
+    both motors at a steady speed."""
     sim.reset_mock_state()
     left, right = devio.Motor(0), devio.Motor(1)
+    slices = round(seconds / line_follow.STEP_S)
     with sim.Simulator(line_follow.ROBOT, line_follow.WORLD, line_follow.START).attach(sim.VirtualClock()) as s:
         left.set_speed(20)
         right.set_speed(22)  # a wide circle that stays inside the arena
+        advance = s.clock.advance
         started = time.perf_counter()
-        s.clock.advance(seconds)
-        return seconds, time.perf_counter() - started
-
-
-def best_rate(measure, rounds):
-    return max(simulated / wall for simulated, wall in (measure() for _ in range(rounds)))
+        for _ in range(slices):
+            advance(line_follow.STEP_S)
+        return s.clock.now, time.perf_counter() - started
 
 
 def run(quick):
-    rounds = 1 if quick else 5
-    # Alternating rounds, so both see the same machine state.
-    program, physics = 0.0, 0.0
-    for _ in range(rounds):
-        program = max(program, best_rate(line_following, 1))
-        physics = max(physics, best_rate(lambda: stepping_only(15.0), 1))
+    rounds = 2 if quick else 7
+    simulated, _ = line_following()  # warm-up; the example's length in simulated seconds
+    program, physics = [], []
+    rate = lambda measured: measured[0] / measured[1]
+    for _ in range(rounds):  # alternating, so both see the same machine state
+        program.append(rate(line_following()))
+        physics.append(rate(stepping_only(simulated)))
     sim.reset_mock_state()
+    program, physics = statistics.median(program), statistics.median(physics)
+    baseline = f"clock.advance alone in 0.02 s slices, line-follow world, {simulated:.1f} s"
     return [
-        {"benchmark": "sim_api", "case": "clock.advance alone, line-follow world", "value": physics,
-         "unit": "sim s / wall s"},
+        {"benchmark": "sim_api", "case": baseline, "value": physics, "unit": "sim s / wall s"},
         {"benchmark": "sim_api", "case": "line_follow example, virtual clock", "value": program,
-         "unit": "sim s / wall s", "ratio": program / physics, "against": "clock.advance alone, line-follow world"},
+         "unit": "sim s / wall s", "ratio": program / physics, "against": baseline},
     ]
