@@ -92,8 +92,8 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
         start = exactCentres(exactPass(data, previousStart), previousStart);
         return false;
     };
-    for (std::int32_t pass = 1; pass <= count; ++pass) {
-        if (pass == count || !bounded) {
+    for (std::int32_t done = 0; done < count; ++done) {
+        if (done == count - 1 || !bounded) {  // the last pass, or no bounds
             auto totals = exactPass(data, start);
             if (!settle(totals.uncertain, totals.count1)) totals = exactPass(data, start);
             previousStart = start;
