@@ -6,21 +6,21 @@ namespace tessik::bimix::details {
 namespace {
 
 // No chain of additions: each lane keeps its own sum, and no value waits for another.
-template <std::size_t N, class Classify>
-TESSIK_BIMIX_INLINE ApproximateTotals approximate(std::span<const double> chunk, Classify classify) {
+template <std::size_t N, bool Fast>
+TESSIK_BIMIX_INLINE ApproximateTotals approximate(std::span<const double> chunk, const Split& split) {
     Lanes<N> sums{};
     LaneMask<N> lowerCounts{}, uncertainCounts{};
     std::size_t i = 0;
     for (; i + N <= chunk.size(); i += N) {
         const Lanes<N> x = loadLanes<N>(chunk.data() + i);
-        const LaneGroups<N> groups = classify(x);
+        const LaneGroups<N> groups = groupsOf<N, Fast>(x, split);
         sums += select<N>(x, groups.lower);
         lowerCounts -= groups.lower;
         uncertainCounts -= ~(groups.lower | groups.upper);
     }
     ApproximateTotals totals;
     for (; i < chunk.size(); ++i) {  // the last few, one lane of a vector each
-        const LaneGroups<N> groups = classify(splat<N>(chunk[i]));
+        const LaneGroups<N> groups = groupsOf<N, Fast>(splat<N>(chunk[i]), split);
         totals.sum1 += groups.lower[0] ? chunk[i] : 0.0;
         totals.count1 += groups.lower[0] != 0;
         totals.uncertain += !groups.lower[0] && !groups.upper[0];
@@ -36,10 +36,10 @@ template <std::size_t N>
 TESSIK_BIMIX_INLINE void approximateChunk(std::span<const double> chunk, const Split& split, ApproximateTotals& totals) {
     ApproximateTotals part;
     if (split.fast.usable) {
-        part = approximate<N>(chunk, [&](Lanes<N> x) { return fastGroups<N>(x, split.fast); });
+        part = approximate<N, true>(chunk, split);
     }
     if (!split.fast.usable || part.uncertain > 0) {
-        part = approximate<N>(chunk, [&](Lanes<N> x) { return certainGroups<N>(x, split.bounds); });
+        part = approximate<N, false>(chunk, split);
     }
     totals.sum1 += part.sum1;
     totals.count1 += part.count1;

@@ -13,16 +13,16 @@ using Pair = double __attribute__((vector_size(2 * sizeof(double))));  // lane 0
 // added in data order. The two sums are independent chains, side by side in one register,
 // so both advance with one addition per value; that addition's latency is the limit, and
 // the grouping of the next values fills the wait.
-template <std::size_t N, class Classify>
+template <std::size_t N, bool Fast>
 TESSIK_BIMIX_INLINE GroupTotals exactTotals(std::span<const double> chunk, const GroupTotals& before, bool exact,
-                                            Classify classify) {
+                                            const Split& split) {
     Pair sums = {before.sum1, before.sum2};
     LaneMask<N> lowerCounts{}, uncertainCounts{};
     const LaneMask<N> countUncertain = LaneMask<N>{} + (exact ? 0 : -1);
     std::size_t i = 0;
     for (; i + N <= chunk.size(); i += N) {
         const Lanes<N> x = loadLanes<N>(chunk.data() + i);
-        const LaneGroups<N> groups = classify(x);
+        const LaneGroups<N> groups = groupsOf<N, Fast>(x, split);
         const Lanes<N> inLower = select<N>(x, groups.lower);
         const Lanes<N> inUpper = select<N>(x, ~groups.lower);
         lowerCounts -= groups.lower;
@@ -35,7 +35,7 @@ TESSIK_BIMIX_INLINE GroupTotals exactTotals(std::span<const double> chunk, const
     std::size_t lower = static_cast<std::size_t>(laneTotal<N>(lowerCounts));
     totals.uncertain += static_cast<std::size_t>(laneTotal<N>(uncertainCounts));
     for (; i < chunk.size(); ++i) {  // the last few, one lane of a vector each
-        const LaneGroups<N> groups = classify(splat<N>(chunk[i]));
+        const LaneGroups<N> groups = groupsOf<N, Fast>(splat<N>(chunk[i]), split);
         if (groups.lower[0]) {
             totals.sum1 += chunk[i];
             ++lower;
@@ -54,17 +54,13 @@ TESSIK_BIMIX_INLINE GroupTotals exactTotals(std::span<const double> chunk, const
 template <std::size_t N>
 TESSIK_BIMIX_INLINE void exactChunk(std::span<const double> chunk, const Split& split, GroupTotals& totals) {
     if (split.fast.usable) {
-        const GroupTotals fast = exactTotals<N>(chunk, totals, false, [&](Lanes<N> x) {
-            return fastGroups<N>(x, split.fast);
-        });
+        const GroupTotals fast = exactTotals<N, true>(chunk, totals, false, split);
         if (fast.uncertain == totals.uncertain) {
             totals = fast;
             return;
         }
     }
-    totals = exactTotals<N>(chunk, totals, split.bounds.exact, [&](Lanes<N> x) {
-        return certainGroups<N>(x, split.bounds);
-    });
+    totals = exactTotals<N, false>(chunk, totals, split.bounds.exact, split);
 }
 
 }  // namespace

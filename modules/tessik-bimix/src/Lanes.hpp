@@ -3,7 +3,6 @@
 // a value's group from bounds on the centres, lane by lane. The passes are written once
 // for any lane count and run compiled for the widest vectors the processor has.
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -47,15 +46,17 @@ TESSIK_BIMIX_INLINE Lanes<N> splat(double x) {
     return Lanes<N>{} + x;
 }
 
+// The builtin rather than std::bit_cast: a call to a library function that is not inlined
+// would pass the vector as code built without AVX expects it.
 template <std::size_t N>
 TESSIK_BIMIX_INLINE Lanes<N> magnitude(Lanes<N> v) {
-    return std::bit_cast<Lanes<N>>(std::bit_cast<LaneMask<N>>(v) & std::numeric_limits<std::int64_t>::max());
+    return __builtin_bit_cast(Lanes<N>, __builtin_bit_cast(LaneMask<N>, v) & std::numeric_limits<std::int64_t>::max());
 }
 
 // Keeps the lanes where `mask` is set and makes the others +0.0.
 template <std::size_t N>
 TESSIK_BIMIX_INLINE Lanes<N> select(Lanes<N> v, LaneMask<N> mask) {
-    return std::bit_cast<Lanes<N>>(std::bit_cast<LaneMask<N>>(v) & mask);
+    return __builtin_bit_cast(Lanes<N>, __builtin_bit_cast(LaneMask<N>, v) & mask);
 }
 
 template <std::size_t N>
@@ -92,6 +93,18 @@ TESSIK_BIMIX_INLINE LaneGroups<N> certainGroups(Lanes<N> x, const CentreBounds& 
 template <std::size_t N>
 TESSIK_BIMIX_INLINE LaneGroups<N> fastGroups(Lanes<N> x, const Thresholds& t) {
     return {(x >= t.lowerFrom) & (x < t.lowerBelow), x >= t.upperFrom};
+}
+
+// The groups from the thresholds (`Fast`) or the full test. A template rather than a
+// callable, so that no vector crosses a call that might not be inlined: the AVX2 body
+// and a function compiled without AVX pass vectors differently.
+template <std::size_t N, bool Fast>
+TESSIK_BIMIX_INLINE LaneGroups<N> groupsOf(Lanes<N> x, const Split& split) {
+    if constexpr (Fast) {
+        return fastGroups<N>(x, split.fast);
+    } else {
+        return certainGroups<N>(x, split.bounds);
+    }
 }
 
 // Calls Wide (a four-lane body) compiled for AVX2 when the processor has it, else Narrow
