@@ -24,7 +24,7 @@ void registerBimix(py::module_& m) {
     py::class_<Bimix>(m, "Bimix")
         .def(py::init<std::int32_t>(), py::arg("max_iterations") = 10)
         .def(
-            "fit", [](const Bimix& self, const FloatArray& data) { return self.fit(data.values); }, py::arg("data"));
+            "fit", [](const Bimix& self, const FloatArray& data) { return self.fit(data.values()); }, py::arg("data"));
 }
 
 PyModuleDef bimixDef{};

@@ -135,6 +135,10 @@ def test_sequence_kinds_give_identical_results():
     rng = random.Random(11)
     values = [rng.choice([rng.gauss(-3, 1), rng.gauss(4, 2), 0.5, -0.0]) for _ in range(501)]
     array = np.array(values)
+    readonly = array.copy()
+    readonly.flags.writeable = False
+    raw = b"\0" + array.tobytes()
+    unaligned = np.frombuffer(raw, dtype=np.float64, offset=1)  # contiguous, but off the doubles' alignment
     kinds = [  # (name, data, the same values as a list)
         ("tuple", tuple(values), values),
         ("numpy", array, values),
@@ -147,10 +151,15 @@ def test_sequence_kinds_give_identical_results():
         ("ints", [int(v * 10) for v in values], [float(int(v * 10)) for v in values]),
         ("numpy-ints", array.astype(np.int64), [float(int(v)) for v in values]),
         ("numpy-float32", array.astype(np.float32), [float(np.float32(v)) for v in values]),
+        ("numpy-readonly", readonly, values),
+        ("numpy-unaligned", unaligned, values),
+        ("numpy-big-endian", array.astype(">f8"), values),
+        ("numpy-column-of-fortran-array", np.asfortranarray(np.stack([array, array], axis=1))[:, 1], values),
     ]
     for name, data, as_list in kinds:
         got = centres(bimix.Bimix().fit(data))
         assert got == centres(bimix.Bimix().fit(as_list)) == reference_fit(as_list), name
+    assert array.tolist() == values  # read in place, left as it was
 
 
 def test_list_changed_by_an_item_conversion_is_read_safely():

@@ -194,6 +194,59 @@ TEST_F(LogProcess, WriteIgnoresThresholdsAndWritesUnknownLevelsAsInfo) {
     expectEnd(lines[2], " | info     | " + noSource + " | unknown level");
 }
 
+// One call site, asked again after each change of the thresholds: its cached threshold
+// must never outlive a change, whichever setter made it.
+bool siteAllows(int level) {
+    static constinit logging::CallSite site{"/r/modules/tessik-devio/src/Motor.cpp"};
+    return logging::shouldLog(site, level);
+}
+
+// The steps of the test below; returns the number of wrong answers.
+int wrongAnswersAcrossThresholdChanges() {
+    auto& table = logging::thresholds();
+    struct Step {
+        void (*change)(logging::ThresholdTable&);
+        int level;
+        bool allowed;
+    };
+    const Step steps[] = {
+        {[](auto&) {}, logging::info, true},
+        {[](auto&) {}, logging::debug, false},  // cached now
+        {[](auto& t) { t.setFileLevel("Motor.cpp", logging::trace); }, logging::debug, true},
+        {[](auto& t) { t.addPatternLevel("tessik-devio", logging::error); }, logging::debug, true},
+        {[](auto& t) { t.setFileLevel("Motor.cpp", logging::warn); }, logging::info, false},
+        {[](auto& t) { t.clear(); }, logging::info, true},
+        {[](auto& t) { t.addPatternLevel("tessik-devio/src", logging::error); }, logging::warn, false},
+        {[](auto&) {}, logging::error, true},
+        {[](auto& t) { t.clear(); }, logging::warn, true},
+        {[](auto& t) { t.setDefaultLevel(logging::critical); }, logging::error, false},
+        {[](auto& t) { t.setDefaultLevel(static_cast<logging::Level>(1000)); }, 999, false},  // not cached
+        {[](auto&) {}, 1000, true},
+        {[](auto& t) { t.setDefaultLevel(static_cast<logging::Level>(-1000)); }, -999, true},
+        {[](auto&) {}, -1001, false},
+        {[](auto& t) { t.setDefaultLevel(logging::info); }, logging::debug, false},
+        // Another table's change only makes the cache look stale.
+        {[](auto&) { logging::ThresholdTable().setDefaultLevel(logging::trace); }, logging::debug, false},
+    };
+    int wrong = 0;
+    for (const auto& step : steps) {
+        step.change(table);
+        for (int again = 0; again < 2; ++again) {  // the first from the table, the second from the cache
+            wrong += siteAllows(step.level) != step.allowed;
+        }
+    }
+    return wrong;
+}
+
+TEST_F(LogProcess, CallSitesFollowEveryThresholdChange) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            std::_Exit(wrongAnswersAcrossThresholdChanges());
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 struct Blocker {
     const char* name;
     void (*make)();   // puts something in the way of the log directory or file
