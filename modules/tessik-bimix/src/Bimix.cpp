@@ -23,10 +23,16 @@ std::pair<double, double> extremes(std::span<const double> data) {
 
 Bimix::Bimix(std::int32_t max_iterations) : max_iterations(max_iterations) {}
 
-BimixResult Bimix::fit(std::span<const double> data) const {
+BimixResult Bimix::fit(std::span<const double> data, const std::function<void()>& checkInterrupt) const {
     if (data.empty()) return {};
     auto [c1, c2] = extremes(data);
+    std::size_t sinceCheck = 0;
     for (std::int32_t pass = 0; pass < max_iterations; ++pass) {
+        sinceCheck += data.size();
+        if (checkInterrupt && sinceCheck >= kValuesPerCheck) {
+            sinceCheck = 0;
+            checkInterrupt();
+        }
         const details::GroupTotals totals = details::groupPass(data, c1, c2);
         // An empty group keeps its centre.
         if (totals.count1 > 0) c1 = totals.sum1 / static_cast<double>(totals.count1);

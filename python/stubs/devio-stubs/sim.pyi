@@ -264,7 +264,7 @@ class VirtualClock:
         """Whether the mock hardware state steps its simulator by this clock."""
 
     def advance(self, seconds: float) -> None:
-        """Moves the clock on by `seconds`, stepping an attached simulator once per slice."""
+        """Moves the clock on by `seconds` (0 to 86400), stepping an attached simulator once per slice."""
 
 class Simulator:
     """A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands then drive it, and encoder, BEMF, gyro, odometry and the simulated analog sensors read from it. Use it as a context manager to detach it at the end."""
