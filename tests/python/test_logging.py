@@ -5,6 +5,8 @@ child interpreter in a fresh directory."""
 
 import os
 import re
+import subprocess
+import sys
 
 import pytest
 
@@ -50,6 +52,17 @@ def test_a_second_process_appends_to_the_file(child, tmp_path):
     one_run = [header, "Mock Motor ctor port=0 inverted=false", "Mock Motor port=0 brake", DISABLE_ALL]
     assert messages(tmp_path) == one_run * 2
     assert not (tmp_path / ".ostrel" / "logs" / "tessik.1.log").exists()
+
+
+def test_two_processes_logging_at_once_interleave_whole_lines(tmp_path):
+    program = "import devio\nmotor = devio.Motor(0)\nfor _ in range(10_000):\n    motor.brake()\n"
+    writers = [
+        subprocess.Popen([sys.executable, "-c", program], cwd=tmp_path, stdout=subprocess.DEVNULL) for _ in range(2)
+    ]
+    assert [writer.wait(timeout=120) for writer in writers] == [0, 0]
+    lines = log_lines(tmp_path)
+    assert [line for line in lines if not LINE.fullmatch(line)] == []
+    assert sum(line.endswith("Mock Motor port=0 brake") for line in lines) == 2 * 10_001
 
 
 def test_an_error_line_is_in_the_file_when_the_call_returns(child, tmp_path):
