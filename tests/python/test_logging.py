@@ -3,12 +3,12 @@ of its lines, its flushing, what happens when it cannot be made, and the lines l
 while the process exits. Logging is set up once per process, so each case runs in a
 child interpreter in a fresh directory."""
 
-import os
 import re
 import subprocess
 import sys
 
 import pytest
+from fork_safety import forks_threaded_process
 
 LINE = re.compile(
     r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| [ \d]{4}\d\.\d{3}s "
@@ -117,10 +117,7 @@ def test_the_motor_stop_at_exit_is_the_last_line_of_the_file(child, tmp_path, co
     assert messages(tmp_path).count(DISABLE_ALL) == 1
 
 
-@pytest.mark.skipif(
-    "libasan" in os.environ.get("LD_PRELOAD", ""),
-    reason="the preloaded sanitizer allocator can be copied locked into a child forked from a threaded process",
-)
+@forks_threaded_process
 def test_forked_children_that_log_end_normally(child, tmp_path):
     # A forked child has the parent's logger but not its flusher thread; it must still
     # be able to log and exit, however many children the program starts.

@@ -8,6 +8,7 @@ import sys
 import textwrap
 
 import pytest
+from fork_safety import forks_threaded_process
 
 DISABLED = "Mock Motor disableAll executed"
 
@@ -222,6 +223,7 @@ if __name__ == "__main__":
 """
 
 
+@forks_threaded_process
 def test_a_terminated_forked_child_stops_its_motors_and_ends_by_sigterm(child, tmp_path):
     result = child(
         FORKING
@@ -240,6 +242,7 @@ def test_a_terminated_forked_child_stops_its_motors_and_ends_by_sigterm(child, t
     assert result.stdout.count(DISABLED) == 2
 
 
+@forks_threaded_process
 def test_a_pool_left_with_tasks_running_ends(child, tmp_path):
     result = child(
         FORKING
@@ -255,6 +258,7 @@ def test_a_pool_left_with_tasks_running_ends(child, tmp_path):
     assert result.returncode == 0 and "left" in result.stdout, result.stderr
 
 
+@forks_threaded_process
 def test_pools_of_forked_children_never_hang(child, tmp_path):
     # Bounded: a pool that hangs makes the whole program run out of its time.
     result = child(

@@ -44,6 +44,11 @@ class SignalPathTest : public ::testing::TestWithParam<std::tuple<int, std::stri
 
 TEST_P(SignalPathTest, StopsEveryMotorThenEndsByTheSameSignal) {
     const auto [signal, style] = GetParam();
+#if defined(__SANITIZE_THREAD__)
+    if (style == "fast") {
+        GTEST_SKIP() << "ThreadSanitizer does not start threads in a child forked from a threaded process";
+    }
+#endif
     GTEST_FLAG_SET(death_test_style, style);
     EXPECT_EXIT(
         {
