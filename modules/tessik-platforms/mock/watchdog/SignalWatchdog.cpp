@@ -127,14 +127,14 @@ void startWatchThread() {
 
 // A forked child has the parent's watchdog state but not its thread. Unless the parent
 // had already stopped or acted, the child watches for itself: its own motors stop once
-// on its own signal or exit.
+// on its own signal or exit. A signal recorded here is kept: the parent may signal the
+// child before this runs (a pool that ends at once), and the new thread acts on it.
 void restartInChild() {
     if (!running.load() || handedOver.load()) {
         return;
     }
-    pendingSignal.store(0);
     motorsDisabled.store(false);
-    sem_init(&wake, 0, 0);
+    sem_init(&wake, 0, pendingSignal.load() != 0 ? 1 : 0);
     // Either may have been held by a parent thread at the fork; nothing holds them here.
     new (&programActionsMutex) std::mutex();
     // The inherited thread object names a thread this process does not have: it is
