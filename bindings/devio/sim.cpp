@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "PendingSignals.hpp"
 #include "Registration.hpp"
 #include "SimRegistration.hpp"
 #include "sim/services/ConfigCheck.hpp"
@@ -134,8 +135,10 @@ void registerSimulator(py::module_& m) {
         .def_property_readonly("now", &sim::VirtualClock::now, "Seconds advanced so far.")
         .def_property_readonly("in_use", &sim::VirtualClock::inUse,
                                "Whether the mock hardware state steps its simulator by this clock.")
-        .def("advance", &sim::VirtualClock::advance, py::arg("seconds"),
-             "Moves the clock on by `seconds`, stepping an attached simulator once per slice.")
+        .def(
+            "advance", [](sim::VirtualClock& clock, double seconds) { clock.advance(seconds, raisePendingSignals); },
+            py::arg("seconds"),
+            "Moves the clock on by `seconds` (0 to 86400), stepping an attached simulator once per slice.")
         .def("__repr__", [](const sim::VirtualClock& c) {
             return Repr("VirtualClock").field("now", number(static_cast<float>(c.now()))).str();
         });

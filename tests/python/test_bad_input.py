@@ -299,6 +299,7 @@ SIM_CALLS = [
     ("advance NaN", lambda: sim.VirtualClock().advance(math.nan), (ValueError, None)),
     ("advance inf", lambda: sim.VirtualClock().advance(math.inf), (ValueError, None)),
     ("advance backwards", lambda: sim.VirtualClock().advance(-1), (ValueError, None)),
+    ("advance beyond a day", lambda: sim.VirtualClock().advance(1e18), (ValueError, None)),
     ("motor_record beyond int32", lambda: sim.motor_record(2**31), NO_MATCH),
     ("motor_record port 7", lambda: sim.motor_record(7), PORT),
     ("seed_noise negative", lambda: sim.seed_noise(-1), NO_MATCH),

@@ -192,3 +192,20 @@ def test_matches_reference_on_random_data(size):
         passes = rng.randrange(-1, 15)
         got = centres(bimix.Bimix(passes).fit(data))
         assert same(got, reference_fit(data, passes)), (size, round_, passes)
+
+
+def test_ctrl_c_ends_a_long_fit(child):
+    result = child(
+        """
+        import os, signal, subprocess
+        import bimix
+        data = [0.0, 1.0] * 500_000
+        # From outside, as Ctrl-C comes: the call holds the interpreter lock throughout.
+        subprocess.Popen(["sh", "-c", f"sleep 0.05; kill -INT {os.getpid()}"])
+        try:
+            bimix.Bimix(2**31 - 1).fit(data)
+        except KeyboardInterrupt:
+            print("interrupted")
+        """
+    )
+    assert result.stdout == "interrupted\n", result.stderr

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "tessik/bimix/details/ApproximatePass.hpp"
 #include "tessik/bimix/details/DataSummary.hpp"
@@ -16,30 +17,53 @@ using details::CentreBounds;
 // chunks (such as a look at pending signals) has one place to go.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
+// Calls the caller's interruption check once every Bimix::kValuesPerCheck values read.
+class InterruptCheck {
+public:
+    explicit InterruptCheck(const std::function<void()>& check) : check(check) {}
+    void read(std::size_t values) {
+        if (!check) return;
+        sinceCheck += values;
+        if (sinceCheck >= Bimix::kValuesPerCheck) {
+            sinceCheck = 0;
+            check();
+        }
+    }
+
+private:
+    const std::function<void()>& check;
+    std::size_t sinceCheck = 0;
+};
+
 template <class Work>
-void forEachChunk(std::span<const double> data, Work&& work) {
+void forEachChunk(std::span<const double> data, InterruptCheck& interrupt, Work&& work) {
     for (std::size_t at = 0; at < data.size(); at += kChunk) {
-        work(data.subspan(at, std::min(kChunk, data.size() - at)));
+        const auto chunk = data.subspan(at, std::min(kChunk, data.size() - at));
+        work(chunk);
+        interrupt.read(chunk.size());
     }
 }
 
-details::DataSummary summarize(std::span<const double> data) {
+details::DataSummary summarize(std::span<const double> data, InterruptCheck& interrupt) {
     details::DataSummary summary{data.front(), data.front()};
-    forEachChunk(data, [&](std::span<const double> chunk) { details::addToSummary(chunk, summary); });
+    forEachChunk(data, interrupt, [&](std::span<const double> chunk) { details::addToSummary(chunk, summary); });
     return summary;
 }
 
-details::GroupTotals exactPass(std::span<const double> data, const CentreBounds& start) {
+details::GroupTotals exactPass(std::span<const double> data, const CentreBounds& start, InterruptCheck& interrupt) {
     const details::Split split(start);
     details::GroupTotals totals;
-    forEachChunk(data, [&](std::span<const double> chunk) { details::addGroupTotals(chunk, split, totals); });
+    forEachChunk(data, interrupt,
+                 [&](std::span<const double> chunk) { details::addGroupTotals(chunk, split, totals); });
     return totals;
 }
 
-details::ApproximateTotals approximatePass(std::span<const double> data, const CentreBounds& start) {
+details::ApproximateTotals approximatePass(std::span<const double> data, const CentreBounds& start,
+                                           InterruptCheck& interrupt) {
     const details::Split split(start);
     details::ApproximateTotals totals;
-    forEachChunk(data, [&](std::span<const double> chunk) { details::addApproximateTotals(chunk, split, totals); });
+    forEachChunk(data, interrupt,
+                 [&](std::span<const double> chunk) { details::addApproximateTotals(chunk, split, totals); });
     return totals;
 }
 
@@ -75,7 +99,7 @@ CentreBounds boundedCentres(const details::ApproximateTotals& totals, const Cent
 // the same, bit for bit, as that of passes that all add in data order.
 // `bounded` false makes every pass exact.
 CentreBounds passes(std::span<const double> data, const details::DataSummary& summary, std::int32_t count,
-                    bool bounded) {
+                    bool bounded, InterruptCheck& interrupt) {
     const std::size_t size = data.size();
     CentreBounds start = CentreBounds::at(summary.smallest, summary.largest);
     // The bounds that settled every group of the pass before. A pass never goes on from
@@ -89,19 +113,19 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
         const bool known1 = count1 > 0 || start.lo1 == start.hi1;
         const bool known2 = count1 < size || start.lo2 == start.hi2;
         if (start.exact || (uncertain == 0 && known1 && known2)) return true;
-        start = exactCentres(exactPass(data, previousStart), previousStart);
+        start = exactCentres(exactPass(data, previousStart, interrupt), previousStart);
         return false;
     };
     for (std::int32_t done = 0; done < count; ++done) {
         if (done == count - 1 || !bounded) {  // the last pass, or no bounds
-            auto totals = exactPass(data, start);
-            if (!settle(totals.uncertain, totals.count1)) totals = exactPass(data, start);
+            auto totals = exactPass(data, start, interrupt);
+            if (!settle(totals.uncertain, totals.count1)) totals = exactPass(data, start, interrupt);
             previousStart = start;
             start = exactCentres(totals, start);
             continue;
         }
-        auto totals = approximatePass(data, start);
-        if (!settle(totals.uncertain, totals.count1)) totals = approximatePass(data, start);
+        auto totals = approximatePass(data, start, interrupt);
+        if (!settle(totals.uncertain, totals.count1)) totals = approximatePass(data, start, interrupt);
         previousStart = start;
         start = boundedCentres(totals, start, summary, size);
     }
@@ -112,12 +136,13 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
 
 Bimix::Bimix(std::int32_t max_iterations) : max_iterations(max_iterations) {}
 
-BimixResult Bimix::fit(std::span<const double> data) const {
+BimixResult Bimix::fit(std::span<const double> data, const std::function<void()>& checkInterrupt) const {
     if (data.empty()) return {};
-    const details::DataSummary summary = summarize(data);
+    InterruptCheck interrupt(checkInterrupt);
+    const details::DataSummary summary = summarize(data, interrupt);
     // Bounds need finite data, sums that do not overflow and a count small against 2^53.
     const bool bounded = summary.finite && std::isfinite(summary.magnitudeSum) && data.size() < (std::size_t{1} << 40);
-    const CentreBounds centres = passes(data, summary, max_iterations, bounded);
+    const CentreBounds centres = passes(data, summary, max_iterations, bounded, interrupt);
     const double c1 = centres.lo1, c2 = centres.lo2;  // exact after the last pass, or with no pass
     if (c1 > c2) return {c2, c1};
     return {c1, c2};

@@ -162,14 +162,13 @@ TEST_F(LogProcess, InfoLinesReachTheFileThroughThePeriodicFlush) {
         testing::ExitedWithCode(0), "");
 }
 
-TEST_F(LogProcess, FlushWritesOutInfoLinesBeforeAnAbruptEnd) {
+TEST_F(LogProcess, InfoLinesAreInTheFileWhenTheCallReturns) {
+    // The file is written without a buffer, one write per line: an abrupt end loses nothing.
     EXPECT_EXIT(
         {
             consoleToFile();
             TESSIK_LOG(info, "informed");
-            const bool waiting = !fileHas("informed");
-            logging::flush();
-            std::_Exit(waiting && fileHas("informed") ? 0 : 1);
+            std::_Exit(fileHas("informed") ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

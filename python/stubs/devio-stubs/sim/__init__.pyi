@@ -314,7 +314,7 @@ class VirtualClock:
         """Whether the mock hardware state steps its simulator by this clock."""
 
     def advance(self, seconds: float) -> None:
-        """Moves the clock on by `seconds`, stepping an attached simulator once per slice."""
+        """Moves the clock on by `seconds` (0 to 86400), stepping an attached simulator once per slice."""
 
 class Simulator:
     """A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands, position moves included, then drive it; encoders, BEMF, every IMU reading, odometry, the simulated analog sensors and the scripted inputs read from it, and every such read advances it. `seed` fixes the BEMF noise, the IMU's drift and, on attach, the mock's sensor noise, so a run on a VirtualClock repeats bit for bit. Use it as a context manager to detach it at the end."""
