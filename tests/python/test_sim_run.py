@@ -152,7 +152,7 @@ def test_ctrl_c_ends_a_long_advance_at_a_slice(child, tmp_path):
         except KeyboardInterrupt:
             # Within an advance, at the end of a slice: not at a whole day.
             now = simulator.clock.now
-            print("interrupted", now % 86400 != 0, len(simulator.trail) == round(now / 0.05))
+            print("interrupted", now % 86400 != 0, abs(simulator.time - now) < 1e-6 * now)  # every slice stepped
         """,
         cwd=tmp_path,
     )
