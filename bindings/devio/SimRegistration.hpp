@@ -9,6 +9,7 @@ void registerSimTypes(pybind11::module_& sim);    // Pose, shapes, World, sensor
 void registerSimState(pybind11::module_& sim);    // mock state records, noise seed, reset
 void registerSimulator(pybind11::module_& sim);   // VirtualClock, Simulator
 void registerSimPicture(pybind11::module_& sim);  // Simulator.svg, Simulator.save_picture
+void registerSimTimeline(pybind11::module_& sim);  // TimelineSample, Simulator.timeline
 // devio.sim as an importable package with its Python half in devio/sim next to the extension
 void registerSimPackage(pybind11::module_& devio, pybind11::module_& sim);
 

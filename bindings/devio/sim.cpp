@@ -168,6 +168,7 @@ void registerSim(py::module_& m) {
     registerSimState(simModule);
     registerSimulator(simModule);
     registerSimPicture(simModule);
+    registerSimTimeline(simModule);
     registerSimPackage(m, simModule);
 }
 

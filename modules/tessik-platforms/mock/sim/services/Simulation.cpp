@@ -16,9 +16,15 @@ using mock::MockHardwareState;
 // shared simulator, so replacing or dropping it never destroys what a handle still reads.
 class SharedSimulator final : public ISimulator {
 public:
-    explicit SharedSimulator(std::shared_ptr<DriveSimulator> simulator) : target(std::move(simulator)) {}
+    SharedSimulator(std::shared_ptr<DriveSimulator> simulator, std::shared_ptr<Timeline> timeline)
+        : target(std::move(simulator)), timeline(std::move(timeline)) {}
 
-    void step(float dt) override { target->step(dt); }
+    void step(float dt) override {
+        target->step(dt);
+        if (dt > 0.0f) {
+            timeline->stepped(*target, dt);
+        }
+    }
     void setMotorPercent(std::uint8_t port, std::int32_t percent) override { target->setMotorPercent(port, percent); }
     void setMotorVelocity(std::uint8_t port, std::int32_t velocity) override {
         target->setMotorVelocity(port, velocity);
@@ -33,6 +39,7 @@ public:
 
 private:
     std::shared_ptr<DriveSimulator> target;
+    std::shared_ptr<Timeline> timeline;
 };
 
 DriveConfig checked(DriveConfig config) {
@@ -43,7 +50,9 @@ DriveConfig checked(DriveConfig config) {
 }  // namespace
 
 Simulation::Simulation(DriveConfig config)
-    : configuration(checked(std::move(config))), simulator(std::make_shared<DriveSimulator>(configuration)) {}
+    : configuration(checked(std::move(config))),
+      simulator(std::make_shared<DriveSimulator>(configuration)),
+      recorded(std::make_shared<Timeline>(*simulator)) {}
 
 void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
     attachedClock = clock;
@@ -55,7 +64,7 @@ void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
     } else {
         state.setTimeSource(&MockHardwareState::secondsSinceStart);
     }
-    state.attachSimulator(std::make_unique<SharedSimulator>(simulator));
+    state.attachSimulator(std::make_unique<SharedSimulator>(simulator, recorded));
     state.setAutoStepEnabled(true);
 }
 
@@ -113,14 +122,31 @@ void Simulation::clearTrail() {
     locked([](DriveSimulator& sim) { sim.state.trail.clear(); });
 }
 
+double Simulation::simulatedSeconds() const {
+    double seconds = 0.0;
+    locked([&](DriveSimulator&) { seconds = recorded->now(); });
+    return seconds;
+}
+
+std::vector<TimelineSample> Simulation::timeline() const {
+    std::vector<TimelineSample> samples;
+    locked([&](DriveSimulator& sim) { samples = recorded->samples(sim); });
+    return samples;
+}
+
 Picture Simulation::picture() const {
-    std::vector<SimPose> path;
-    SimPose now;
+    PictureRun run;
     locked([&](DriveSimulator& sim) {
-        path = sim.state.trail;
-        now = sim.pose();
+        // Thinned while copying, so a long trail costs no more than a short one.
+        run.trail = thinned(sim.state.trail, kMaxTrailPoints);
+        run.steps = sim.state.trail.size();
+        run.pose = sim.pose();
+        run.seconds = recorded->now();
     });
-    return buildPicture(configuration, path, now);
+    // The wall contacts come from the physics' contact read-out once it exists; until
+    // then this one call site passes none.
+    run.contacts = {};
+    return buildPicture(configuration, run);
 }
 
 }  // namespace tessik::sim

@@ -15,6 +15,7 @@
 #include "sim/physics/DriveSimulator.hpp"
 #include "sim/services/Picture.hpp"
 #include "sim/physics/SimPose.hpp"
+#include "sim/services/Timeline.hpp"
 #include "sim/services/VirtualClock.hpp"
 
 namespace tessik::sim {
@@ -41,7 +42,11 @@ public:
     std::vector<SimPose> trail() const;    // the pose after every step, oldest first
     void clearTrail();
 
-    // The world, the trail and the robot at its current pose.
+    // Simulated seconds stepped so far, and what happened over them (see Timeline).
+    double simulatedSeconds() const;
+    std::vector<TimelineSample> timeline() const;
+
+    // The world, the trail (thinned), the wall contacts and the robot at its current pose.
     Picture picture() const;
 
 private:
@@ -50,6 +55,7 @@ private:
 
     DriveConfig configuration;  // never changed after construction
     std::shared_ptr<DriveSimulator> simulator;
+    std::shared_ptr<Timeline> recorded;  // fed by every step while attached
     std::shared_ptr<VirtualClock> attachedClock;
 };
 
