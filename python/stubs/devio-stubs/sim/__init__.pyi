@@ -236,6 +236,27 @@ class ServoRecord:
     @property
     def position(self) -> int: ...
 
+class TimelineSample:
+    """The simulator at one simulated time: pose, motor commands and sensor readings."""
+
+    @property
+    def time(self) -> float:
+        """Simulated seconds since the simulator was made."""
+
+    @property
+    def pose(self) -> Pose: ...
+    @property
+    def motor_rates(self) -> tuple[float, ...]:
+        """rad/s of wheel target commanded on motor ports 0-3 (max_wheel_rate at 100 %)."""
+
+    @property
+    def readings(self) -> dict[int, int]:
+        """{analog port: reading 0-1023} of every mounted sensor at that time."""
+
+    @property
+    def reaches(self) -> dict[int, float]:
+        """{analog port: cm} along each sensor's ray to what it sees (its range when nothing; 0 for a line sensor)."""
+
 def motor_record(port: int) -> MotorRecord:
     """The last command the program sent to motor port 0-3."""
 
@@ -312,8 +333,18 @@ class Simulator:
         """The trail as a numpy array of shape (steps, 3): x, y, heading (needs numpy)."""
 
     def clear_trail(self) -> None: ...
+    @property
+    def timeline(self) -> list[TimelineSample]:
+        """What the simulator did while attached, sampled on simulated time (every 0.05 s at first), oldest first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second one is dropped and the spacing doubles, so a long run keeps evenly spaced samples over its whole time."""
+
     def svg(self) -> str:
-        """The picture as SVG text: the world, the floor lines, the walls, the trail, and the robot's footprint and sensors at its pose."""
+        """The picture as SVG text: the arena with axes in cm and a scale bar, the floor lines, the walls, the trail coloured by time, the wall contacts, the robot's footprint and sensors at its pose, and the start marker."""
 
     def save_picture(self, path: _Path) -> _Path:
         """Writes the picture to `path`: SVG for a .svg path, PNG for .png (needs matplotlib). Returns `path`."""
+
+def replay_html(simulator: Simulator) -> str:
+    """One self-contained HTML page (inline SVG and script; no network, no external script or font) that replays the simulator's timeline: play and pause, a time slider, playback speed, the footprint, the sensor rays with their readings, the trail so far and the motor commands over time."""
+
+def save_replay(simulator: Simulator, path: _Path) -> _Path:
+    """Writes replay_html(simulator) to `path` (UTF-8) and returns `path`."""
