@@ -26,3 +26,10 @@ def test_readme_program_passes_its_test(child, tmp_path):
     )
     assert "1 passed" in result.stdout, result.stdout + result.stderr
     assert (tmp_path / "approach.svg").is_file()
+
+
+def test_readme_images_are_in_the_tree():
+    images = re.findall(r"!\[[^\]]*\]\(([^)]+)\)", README.read_text(encoding="utf-8"))
+    assert images, "the simulator section shows a picture and a replay"
+    for image in images:
+        assert (README.parent / image).is_file(), image

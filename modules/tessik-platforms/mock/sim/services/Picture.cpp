@@ -230,8 +230,8 @@ void addStart(Picture& picture, const SimPose& start, float pixel) {
 
 // Nothing that is not finite reaches a writer.
 bool drawable(const Mark& mark) {
-    return std::isfinite(mark.radius) && std::isfinite(mark.strokeWidth) && std::isfinite(mark.fontSize) &&
-           std::ranges::all_of(mark.points, [](Point p) { return finite(p); });
+    return std::fabs(mark.radius) <= kFarthest && std::fabs(mark.strokeWidth) <= kFarthest &&
+           std::fabs(mark.fontSize) <= kFarthest && std::ranges::all_of(mark.points, [](Point p) { return finite(p); });
 }
 
 // 1, 2 or 5 times a power of ten, the one nearest to `about`.
@@ -269,8 +269,8 @@ std::string number(double value) { return fmt::format("{:g}", std::abs(value) < 
 Picture buildPicture(const DriveConfig& config, const PictureRun& run) {
     Picture picture;
     const SimWorld& world = config.world;
-    const bool arena = world.width > 0.0f && world.height > 0.0f && std::isfinite(world.width) &&
-                       std::isfinite(world.height);
+    const bool arena =
+        world.width > 0.0f && world.height > 0.0f && world.width <= kFarthest && world.height <= kFarthest;
     if (arena) {
         picture.marks.push_back(polygon("arena", {{0, 0}, {world.width, 0}, {world.width, world.height}, {0, world.height}},
                                         kFloor, kBorder, kThinWallWidth));
@@ -316,7 +316,7 @@ Picture buildPicture(const DriveConfig& config, const PictureRun& run) {
     if (robotShown) {
         const double reach = std::hypot(config.footprintLength, config.footprintWidth) * 0.5 +
                              std::hypot(config.pivotX, config.pivotY);
-        content.include(run.pose.x, run.pose.y, std::isfinite(reach) ? reach : 0.0);
+        content.include(run.pose.x, run.pose.y, reach <= kFarthest ? reach : 0.0);
     }
     if (content.empty()) {
         content.include(0.0, 0.0);
