@@ -73,6 +73,8 @@ def test_stub_signatures_match_the_bound_functions(module):
         if re.search(r"\._[^_]", item.path):
             continue  # the stubs' own helper types
         runtime = runtime_object(module, item.path)
+        if inspect.isfunction(runtime):
+            continue  # written in Python (devio.sim's Python half): stubtest compares its signature itself
         if isinstance(item, StubFunction):
             name = item.path.rsplit(".", 1)[1]
             if name.startswith("__") and name != "__init__":
