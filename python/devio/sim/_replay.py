@@ -60,12 +60,20 @@ def _timeline(simulator):
     }
 
 
+def _contacts(simulator):
+    """[time, x, y] of each start of a wall contact, oldest first."""
+    # The physics' contact read-out is not on this branch yet: this one call site fills
+    # it in once it is (from simulator.contact_events).
+    return []
+
+
 def replay_html(simulator):
     """One self-contained HTML page (inline SVG and script; no network, no external script or font)
     that replays the simulator's timeline: play and pause, a time slider, playback speed, the
     footprint, the sensor rays with their readings, the trail so far and the motor commands over time."""
     picture, colours = _background(simulator)
-    data = {"name": simulator.robot.name, "colours": colours or ["#1f77b4"], **_timeline(simulator)}
+    data = {"name": simulator.robot.name, "colours": colours or ["#1f77b4"], "contacts": _contacts(simulator),
+            **_timeline(simulator)}
     # "<" escaped, so no text in the data can end the script element early.
     text = json.dumps(data, separators=(",", ":"), ensure_ascii=False, allow_nan=False).replace("<", "\\u003c")
     # Next to this file: devio.sim is a native module, which importlib.resources cannot read from.
