@@ -158,7 +158,7 @@ std::string toSvg(const Picture& picture) {
                    xmlEscaped(picture.caption));
     // World cm in, pixels out, y pointing up.
     fmt::format_to(it,
-                   R"svg(<g class="world" transform="translate(0 {:.2f}) scale({:.5g} {:.5g}) translate({:.6g} {:.6g})">)svg"
+                   R"svg(<g class="world" transform="translate(0 {:.2f}) scale({:.5g} {:.5g}) translate({:.2f} {:.2f})">)svg"
                    "\n",
                    kCaptionHeight, scale, -scale, -static_cast<double>(picture.minX), -static_cast<double>(picture.maxY));
     std::string texts;

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "sim/services/Picture.hpp"
@@ -218,6 +219,11 @@ TEST_F(PictureTest, RunawayAndNonFiniteTrailsGiveABoundedPicture) {
         EXPECT_EQ(svg.find("nan"), std::string::npos);
         EXPECT_TRUE(std::isfinite(shown.maxX - shown.minX));
     }
+    // Far away but finite, the robot is still in the frame, and the SVG puts it there.
+    const Picture far = picture(trails[0], trails[0].back());
+    EXPECT_LE(far.minX, 1.6e9f);
+    EXPECT_GE(far.maxX, 1.6e9f + 64);
+    EXPECT_NE(toSvg(far).find(fmt::format("translate({:.2f} ", -far.minX)), std::string::npos);
 }
 
 TEST_F(PictureTest, SvgHasOneElementPerMarkAndFlipsY) {
