@@ -1,33 +1,33 @@
-"""Simulated seconds per wall-clock second on the virtual clock: the line-following
-example (a Python control loop at 50 Hz reading two line sensors and commanding two
-motors), set against the same world stepped by the clock alone with the motors held, in
-the same run. The ratio is what the program's own loop costs on top of the physics."""
+"""Simulated seconds per wall-clock second on virtual time: the line-following example
+(a Python control loop at 50 Hz reading two line sensors, commanding two motors and
+sleeping with time.sleep) run by devio.sim.run on its board, set against the same world
+stepped by the clock alone with the motors held, in the same run. The ratio is what the
+program's own loop and the runner cost on top of the physics."""
 
 import pathlib
-import sys
 import time
 
-EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
-sys.path.insert(0, str(EXAMPLES))
+import devio
+from devio import sim
 
-import devio  # noqa: E402
-import line_follow  # noqa: E402
-from devio import sim  # noqa: E402
+EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
+PROGRAM = EXAMPLES / "line_follow.py"
+BOARD = sim.load_board(EXAMPLES / "boards" / "line_follow.toml")
 
 
 def line_following():
     """Simulated and wall-clock seconds of one run of the example."""
     sim.reset_mock_state()
     started = time.perf_counter()
-    simulator = line_follow.simulate()
-    return simulator.clock.now, time.perf_counter() - started
+    result = sim.run(PROGRAM, board=BOARD)
+    return result.sim_seconds, time.perf_counter() - started
 
 
 def stepping_only(seconds):
     """The example's robot and world stepped for `seconds` with both motors at a steady speed."""
     sim.reset_mock_state()
     left, right = devio.Motor(0), devio.Motor(1)
-    with sim.Simulator(line_follow.ROBOT, line_follow.WORLD, line_follow.START).attach(sim.VirtualClock()) as s:
+    with sim.Simulator(BOARD.robot, BOARD.world, BOARD.starts[0]).attach(sim.VirtualClock()) as s:
         left.set_speed(20)
         right.set_speed(22)  # a wide circle that stays inside the arena
         started = time.perf_counter()

@@ -1,5 +1,6 @@
-"""A robot program on the simulated platform: the line follower (line_follow.py) on a
-virtual clock, with its progress printed as it goes and a picture of where it went.
+"""A robot program on the simulated platform: the line follower (line_follow.py) on the
+line of boards/line_follow.toml, on virtual time, with its progress printed as it goes
+and a picture of where it went.
 
     ./dev demo [PATH]
 
@@ -13,7 +14,11 @@ import math
 import pathlib
 import sys
 
-import line_follow
+from devio import sim
+
+HERE = pathlib.Path(__file__).resolve().parent
+PROGRAM = HERE / "line_follow.py"
+BOARD = HERE / "boards" / "line_follow.toml"
 
 DEFAULT_NAME = "sim-line-follow"
 REPORT_EVERY_S = 1.0
@@ -43,10 +48,14 @@ def main(argv):
               f"heading={math.degrees(pose.heading):5.0f} deg  wheels {left:5.1f} {right:5.1f} rad/s", flush=True)
 
     print("following the line on a virtual clock ...", flush=True)
-    simulator = line_follow.simulate(on_wait=report)
-    end = simulator.pose
-    gap = math.hypot(end.x - line_follow.END[0], end.y - line_follow.END[1])
-    print(f"line followed to its end: stopped {gap:.1f} cm from it after {simulator.clock.now:.1f} simulated s")
+    board = sim.load_board(BOARD)
+    result = sim.run(PROGRAM, board=board, progress=report)
+    if not result.success:
+        print(f"the line follower failed: {result.error or result.outcome}", file=sys.stderr)
+        return 1
+    simulator, end, line_end = result.simulator, result.end_pose, board.world.shapes[-1]
+    gap = math.hypot(end.x - line_end.x2, end.y - line_end.y2)
+    print(f"line followed to its end: stopped {gap:.1f} cm from it after {result.sim_seconds:.1f} simulated s")
 
     stem.parent.mkdir(parents=True, exist_ok=True)
     print("picture:", simulator.save_picture(stem.with_suffix(".svg").resolve()))

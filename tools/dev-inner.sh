@@ -28,9 +28,14 @@ configure_and_build() { # $1: configuration (release|asan|tsan|fuzz); then the t
 }
 
 python_env() { # $1: configuration
-  export PYTHONPATH="$(build_dir "$1")/python${PYTHONPATH:+:$PYTHONPATH}"
+  # The typing stub packages (devio-stubs, ...) on the path too, as site-packages holds them
+  # next to the installed modules: mypy finds them there, and Python imports nothing from them.
+  export PYTHONPATH="$(build_dir "$1")/python:$TOP/python/stubs${PYTHONPATH:+:$PYTHONPATH}"
   export PYTHONDONTWRITEBYTECODE=1
 }
+
+# Sourced (by a test), it only defines the functions above.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
 cmd=$1; shift
 case "$cmd" in

@@ -6,9 +6,20 @@
 describe your own robot and world. After the test the simulator is detached and the
 mock hardware state is reset, so nothing leaks into the next test.
 
+`devio_virtual_time` puts the test on the simulator's clock: time.sleep, time.monotonic
+and friends and asyncio's sleeps follow `devio_sim.clock`, so a program written with
+time.sleep runs unchanged, in milliseconds.
+
 `devio_clean` gives a test the mock hardware state at its start values, without a
 simulator, and resets it again afterwards.
+
+When a test that uses `devio_sim` fails, the picture and the replay of its run are saved
+into the folder given by `--devio-evidence` (default: devio-evidence in the directory
+pytest was started from) and named in the failure report.
 """
+
+import pathlib
+import re
 
 import pytest
 
@@ -63,3 +74,43 @@ def devio_sim(devio_clean, devio_robot, devio_world, devio_start, devio_seed):
     simulator.attach(sim.VirtualClock())
     yield simulator
     simulator.detach()
+
+
+@pytest.fixture
+def devio_virtual_time(devio_sim):
+    """time.sleep, the clock reads and asyncio's sleeps on `devio_sim.clock` during the test; yields the clock."""
+    with _sim().virtual_time(devio_sim.clock) as clock:
+        yield clock
+
+
+def pytest_addoption(parser):
+    parser.addoption("--devio-evidence", metavar="DIR", default="devio-evidence",
+                     help="where the picture and the replay of a failing simulated test are saved "
+                          "(default: devio-evidence)")
+
+
+def _save_evidence(simulator, folder, stem):
+    """Saves the picture and the replay; returns a line for each, naming the file or why it is missing."""
+    folder.mkdir(parents=True, exist_ok=True)
+    lines = []
+    for what, suffix, save in (("picture", ".svg", simulator.save_picture),
+                               ("replay", ".html", lambda path: _sim().save_replay(simulator, path))):
+        path = folder / (stem + suffix)
+        try:
+            save(str(path))
+            lines.append(f"{what}: {path}")
+        except Exception as error:  # evidence is a help; its failure must not hide the test's
+            lines.append(f"{what}: not saved ({type(error).__name__}: {error})")
+    return lines
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    simulator = getattr(item, "funcargs", {}).get("devio_sim")
+    if not report.failed or simulator is None:
+        return
+    folder = pathlib.Path(item.config.invocation_params.dir, item.config.getoption("devio_evidence"))
+    stem = re.sub(r"[^\w.-]+", "_", item.nodeid).strip("_") + ("" if report.when == "call" else f"-{report.when}")
+    report.sections.append(("devio_sim run", "\n".join(_save_evidence(simulator, folder, stem))))

@@ -37,3 +37,24 @@ def run_python(code, cwd=None, timeout=60, **kwargs):
 @pytest.fixture
 def child():
     return run_python
+
+
+@pytest.fixture
+def user_suite(tmp_path):
+    """user_suite(source, *pytest_args, name="test_robot.py"): writes a user's test module into
+    tmp_path and runs it there with the devio plugin by pytest in a child interpreter."""
+
+    def run(source, *args, name="test_robot.py"):
+        (tmp_path / name).write_text(textwrap.dedent(source))
+        return run_python(
+            f"""
+            import sys
+            import pytest
+            sys.path.insert(0, ".")
+            sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", "-p", "devio_testing.pytest_plugin",
+                                  *{list(args)!r}, {name!r}]))
+            """,
+            cwd=tmp_path,
+        )
+
+    return run

@@ -1,7 +1,8 @@
-"""The example robot programs reach their goals on the simulator, and the demo writes
-its picture."""
+"""The example robot programs reach their goals on the simulator, in the worlds of their
+boards, run as functions and from the command line; and the demo writes its picture."""
 
 import importlib
+import json
 import math
 import pathlib
 import subprocess
@@ -9,15 +10,32 @@ import sys
 
 import pytest
 
+import devio
+from devio import sim
 from devio_testing.pytest_plugin import devio_clean  # noqa: F401  (fixture)
 
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+BOARDS = sorted((EXAMPLES / "boards").glob("*.toml"))
 
 
 @pytest.fixture
 def example(devio_clean, monkeypatch):
     monkeypatch.syspath_prepend(str(EXAMPLES))
     return importlib.import_module
+
+
+def run_on_board(name, program):
+    """`program` on the board of the example `name`; returns (RunResult, Board)."""
+    board = sim.load_board(EXAMPLES / "boards" / f"{name}.toml")
+    result = sim.run(program, board=board)
+    assert result.success, result.traceback or result.outcome
+    return result, board
+
+
+def line_points(world):
+    """The floor line of a world as the points of its polyline."""
+    lines = [s for s in world.shapes if s.kind == sim.ShapeKind.LINE]
+    return [(s.x1, s.y1) for s in lines] + [(lines[-1].x2, lines[-1].y2)]
 
 
 def distance_to_path(x, y, path):
@@ -32,8 +50,8 @@ def distance_to_path(x, y, path):
 
 def test_square_closes(example):
     square = example("square")
-    simulator = square.simulate()
-    end, start = simulator.pose, square.START
+    result, board = run_on_board("square", lambda: square.drive_square(devio.Motor(0), devio.Motor(1)))
+    simulator, end, start = result.simulator, result.end_pose, board.starts[0]
     assert math.hypot(end.x - start.x, end.y - start.y) < 3.0
     assert abs(end.heading - start.heading) < math.radians(5)
     # It went round a square of the side asked for, not on the spot.
@@ -43,18 +61,22 @@ def test_square_closes(example):
 
 def test_line_is_followed_to_its_end(example):
     line_follow = example("line_follow")
-    simulator = line_follow.simulate()
-    end = simulator.pose
-    assert math.hypot(end.x - line_follow.END[0], end.y - line_follow.END[1]) < 12.0
+    result, board = run_on_board("line_follow", lambda: line_follow.follow_line(
+        devio.Motor(0), devio.Motor(1), devio.AnalogSensor(0), devio.AnalogSensor(1)))
+    path, end = line_points(board.world), result.end_pose
+    assert math.hypot(end.x - path[-1][0], end.y - path[-1][1]) < 12.0
     # The pose point, between the wheels, stays over the line all the way.
-    assert max(distance_to_path(p.x, p.y, line_follow.PATH) for p in simulator.trail) < line_follow.LINE_WIDTH
+    width = board.world.shapes[0].thickness
+    assert max(distance_to_path(p.x, p.y, path) for p in result.simulator.trail) < width
 
 
 def test_robot_stops_before_the_wall(example):
     wall_stop = example("wall_stop")
-    simulator, reading = wall_stop.simulate()
+    result, board = run_on_board(
+        "wall_stop", lambda: wall_stop.stop_before_wall(devio.Motor(0), devio.Motor(1), devio.AnalogSensor(2)))
+    simulator, reading, wall = result.simulator, result.value, board.world.shapes[0]
     front = simulator.pose.x + simulator.robot.footprint_length / 2
-    face = wall_stop.WALL_X - 1.5  # the wall is 3 cm thick
+    face = wall.x1 - wall.thickness / 2
     assert reading >= wall_stop.STOP_READING
     assert 5.0 < face - front < 20.0, "stopped close to the wall without touching it"
     assert simulator.wheel_rates == (0.0, 0.0)
@@ -62,11 +84,23 @@ def test_robot_stops_before_the_wall(example):
 
 def test_threshold_lies_between_the_two_centroids(example):
     line_threshold = example("line_threshold")
-    _, (threshold, dark, bright, readings) = line_threshold.simulate()
+    result, _ = run_on_board("line_threshold", lambda: line_threshold.calibrate_threshold(
+        devio.Motor(0), devio.Motor(1), devio.AnalogSensor(0)))
+    threshold, dark, bright, readings = result.value
     assert dark < threshold < bright
     assert min(readings) <= dark and bright <= max(readings)
     # The crossing saw both the floor and the line.
     assert any(r < threshold for r in readings) and any(r > threshold for r in readings)
+
+
+@pytest.mark.parametrize("board", BOARDS, ids=lambda path: path.stem)
+def test_each_board_runs_its_example_from_the_command_line(tmp_path, board):
+    run = subprocess.run([sys.executable, "-m", "devio.sim", "run", str(EXAMPLES / f"{board.stem}.py"),
+                          "--world", str(board), "--seconds", "40", "--result", "out.json"],
+                         capture_output=True, text=True, timeout=120, cwd=tmp_path)
+    assert run.returncode == 0, run.stdout + run.stderr
+    result = json.loads((tmp_path / "out.json").read_text())
+    assert result["outcome"] == "finished" and result["distance_cm"] > 40
 
 
 def test_demo_prints_progress_and_writes_its_picture(tmp_path):

@@ -1,7 +1,6 @@
 """The pytest plugin as a user's suite loads it: fixtures attach a simulator on a virtual
 clock and leave nothing behind for the next test, also when a test fails."""
 
-import textwrap
 
 USER_SUITE = '''
 import pytest
@@ -40,16 +39,8 @@ def test_no_simulator_outside_the_fixtures():
 '''
 
 
-def test_user_suite_runs_with_the_plugin_and_tests_stay_isolated(child, tmp_path):
-    (tmp_path / "test_robot.py").write_text(textwrap.dedent(USER_SUITE))
-    result = child(
-        """
-        import sys
-        import pytest
-        sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", "-p", "devio_testing.pytest_plugin", "test_robot.py"]))
-        """,
-        cwd=tmp_path,
-    )
+def test_user_suite_runs_with_the_plugin_and_tests_stay_isolated(user_suite):
+    result = user_suite(USER_SUITE)
     assert "1 failed, 4 passed" in result.stdout, result.stdout + result.stderr
     assert "deliberate" in result.stdout
 
@@ -59,3 +50,35 @@ def test_loading_the_plugin_leaves_devio_unimported(child):
     # importing devio there would replace the signal handlers of unrelated suites.
     result = child("import sys, devio_testing.pytest_plugin; print('RESULT', 'devio' in sys.modules)")
     assert "RESULT False" in result.stdout.splitlines(), result.stderr
+
+
+EVIDENCE_SUITE = '''
+import devio
+
+
+def test_drives_off_and_fails(devio_sim):
+    devio.Motor(0).set_speed(40)
+    devio.Motor(1).set_speed(40)
+    devio_sim.clock.advance(1.0)
+    assert devio_sim.pose.x < 0, "drove the wrong way"
+
+
+def test_passes(devio_sim):
+    devio_sim.clock.advance(0.1)
+
+
+def test_fails_without_a_simulator():
+    assert False
+'''
+
+
+def test_a_failing_simulated_test_leaves_its_picture_and_replay_named_in_the_report(user_suite, tmp_path):
+    result = user_suite(EVIDENCE_SUITE, "--devio-evidence", "evidence", name="test_evidence.py")
+    assert "2 failed, 1 passed" in result.stdout, result.stdout + result.stderr
+    folder = tmp_path / "evidence"
+    picture = folder / "test_evidence.py_test_drives_off_and_fails.svg"
+    assert f"picture: {picture}" in result.stdout.splitlines(), result.stdout
+    assert picture.read_text().startswith("<svg")
+    assert any(line.startswith("replay: ") for line in result.stdout.splitlines())
+    # Only the failing test that ran a simulator leaves evidence.
+    assert sorted(p.stem for p in folder.iterdir() if p.suffix == ".svg") == [picture.stem]

@@ -66,12 +66,19 @@ def runtime_object(module, path):
     return obj
 
 
+def written_in_python(module, path):
+    """Whether the stub item's top-level name comes from a module's Python half (devio.sim's
+    runner, ...): stubtest reads those signatures itself, there is no generated line to compare."""
+    top = getattr(importlib.import_module(module), path.removeprefix(module + ".").split(".")[0])
+    return getattr(top, "__module__", module).startswith(module + "._")
+
+
 @pytest.mark.parametrize("module", sorted(STUB_FILES))
 def test_stub_signatures_match_the_bound_functions(module):
     problems = []
     for item in read_stub(module, STUB_FILES[module].read_text()):
-        if re.search(r"\._[^_]", item.path):
-            continue  # the stubs' own helper types
+        if re.search(r"\._[^_]", item.path) or written_in_python(module, item.path):
+            continue  # the stubs' own helper types, and Python code that stubtest checks
         runtime = runtime_object(module, item.path)
         if inspect.isfunction(runtime):
             continue  # written in Python (devio.sim's Python half): stubtest compares its signature itself

@@ -76,6 +76,18 @@ def simulated_square(side_cm: float) -> float:
         return simulator.pose.x + float(trail[-1, 0]) + record.magnitude
 
 
+def simulated_run(board_path: str) -> dict[str, object]:
+    board: sim.Board = sim.load_board(board_path)
+    speed: int = sim.param("speed", 40)
+    result: sim.RunResult = sim.run(lambda: devio.Motor(0).set_speed(speed), board=board, start=0, seconds=5.0,
+                                    seed=3, params={"speed": speed}, progress=lambda s: print(s.pose))
+    with sim.virtual_time(sim.VirtualClock()) as clock:
+        clock.advance(0.5)
+    end: sim.Pose = result.end_pose
+    result.save_picture("run.svg")
+    return {**result.to_dict(), "x": end.x, "ok": result.success and result.error is None, **sim.params}
+
+
 def misuses(bridge: devio.OdometryBridge) -> None:
     devio.AnalogSensor(0).port = 1  # type: ignore[misc]
     devio.Motor("left")  # type: ignore[arg-type]
@@ -89,3 +101,6 @@ def misuses(bridge: devio.OdometryBridge) -> None:
     sim.Robot("bot")  # type: ignore[misc]
     sim.Pose().x = 1.0  # type: ignore[misc]
     sim.World(shapes=[sim.LineSensor(0)])  # type: ignore[list-item]
+    sim.run("program.py", seconds="60")  # type: ignore[arg-type]
+    sim.run("program.py", board=sim.World())  # type: ignore[arg-type]
+    sim.load_board("board.toml").starts[0].heading = 1.0  # type: ignore[misc]

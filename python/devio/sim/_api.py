@@ -4,4 +4,8 @@ devio.sim is native; a name it lacks is looked up here on first use, so `import 
 loads none of this. Each public name of the Python half is imported below.
 """
 
-from devio.sim._replay import replay_html, save_replay  # noqa: F401
+from devio.sim._board import Board, BoardError, load_board
+from devio.sim._params import param, params
+from devio.sim._replay import replay_html, save_replay
+from devio.sim._runner import RunResult, run
+from devio.sim._virtual_time import virtual_time

@@ -1,9 +1,12 @@
 """The drive simulator of the mock platform: describe a robot and its world, attach a Simulator, run it on a virtual clock, inspect what the program commanded and draw where the robot went."""
 
 import os
-from collections.abc import Sequence
+from collections.abc import Callable, Mapping, Sequence
+from contextlib import AbstractContextManager
+from dataclasses import dataclass
+from pathlib import Path
 from types import TracebackType
-from typing import ClassVar, Self, TypeVar, final
+from typing import Any, ClassVar, Self, TypeVar, final
 
 import numpy as np
 import numpy.typing as npt
@@ -342,6 +345,82 @@ class Simulator:
 
     def save_picture(self, path: _Path) -> _Path:
         """Writes the picture to `path`: SVG for a .svg path, PNG for .png (needs matplotlib). Returns `path`."""
+
+# The Python half of devio.sim: virtual time, run parameters, boards and the runner.
+
+def virtual_time(clock: VirtualClock) -> AbstractContextManager[VirtualClock]:
+    """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns forms read the clock's seconds, time.time the real time of entry plus them; asyncio event loops made inside (asyncio.run's) sleep on the clock too. This holds for the thread that enters the block and the threads it starts inside; other threads keep the real time. Yields the clock."""
+
+params: Mapping[str, Any]
+"""Read-only mapping of the current run's parameters; empty outside a run."""
+
+def param(name: str, default: Any = None) -> Any:
+    """The current run's parameter `name`, or `default` when the run has none of that name."""
+
+class BoardError(ValueError):
+    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`."""
+
+    path: Path
+    line: int | None
+    field: str | None
+    def __init__(self, path: Path, line: int | None, field: str | None, message: str) -> None: ...
+
+@dataclass
+class Board:
+    """A board read by load_board: its `name`, `world`, `robot`, `starts` (Poses) and `path`."""
+
+    name: str
+    world: World
+    robot: Robot
+    starts: list[Pose]
+    path: Path
+
+def load_board(path: str | os.PathLike[str]) -> Board:
+    """Reads the board file at `path` (TOML): the arena with its walls and floor lines, the start poses and the robot. Raises BoardError (a ValueError) naming the file, the line and the field of a fault, FileNotFoundError for a missing file."""
+
+@dataclass
+class RunResult:
+    """What a run of a program on the simulator came to."""
+
+    seed: int
+    params: dict[str, Any]
+    success: bool
+    outcome: str
+    error: str | None
+    exit_code: int | None
+    sim_seconds: float
+    distance_cm: float
+    wall_contacts: int
+    end_pose: Pose
+    simulator: Simulator
+    value: Any = None
+    traceback: str | None = None
+    def to_dict(self) -> dict[str, Any]:
+        """The result as JSON-able values, with the trail thinned to at most 500 points."""
+
+    def save_picture(self, path: _Path) -> _Path:
+        """Writes the run's picture (SVG, or PNG for a .png path); returns `path`."""
+
+    def save_replay(self, path: _Path) -> _Path:
+        """Writes the run's replay, one self-contained HTML file; returns `path`."""
+
+def run(
+    program: str | os.PathLike[str] | Callable[[], object],
+    *,
+    board: Board | str | os.PathLike[str] | None = None,
+    robot: Robot | None = None,
+    world: World | None = None,
+    start: Pose | int | None = None,
+    seconds: float = 60.0,
+    seed: int = 0,
+    params: Mapping[str, Any] | None = None,
+    progress: Callable[[Simulator], object] | None = None,
+) -> RunResult:
+    """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
+
+    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0 or a seed that is not a 32-bit unsigned number."""
+
+# Replays of a run.
 
 def replay_html(simulator: Simulator) -> str:
     """One self-contained HTML page (inline SVG and script; no network, no external script or font) that replays the simulator's timeline: play and pause, a time slider, playback speed, the footprint, the sensor rays with their readings, the trail so far and the motor commands over time."""

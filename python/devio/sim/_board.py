@@ -1,0 +1,297 @@
+"""Boards: an arena, its walls and floor lines, the start poses and the robot, in one TOML
+file that can be shared and run with `python -m devio.sim run PROGRAM.py --world FILE`.
+
+    name = "wall stop"
+
+    [arena]                      # cm; walls along the border when both sizes are set
+    width = 200
+    height = 100
+
+    [[walls]]                    # a polyline of walls, `thickness` cm wide (0: thin)
+    points = [[150, 10], [150, 90]]
+    thickness = 3
+
+    [[lines]]                    # a polyline on the floor, for line sensors
+    points = [[30, 40], [130, 40]]
+    thickness = 3
+
+    [[starts]]                   # the first is where a run starts unless told otherwise
+    x = 30
+    y = 50
+    heading_deg = 0
+
+    [robot]                      # the keyword arguments of devio.sim.Robot (drive geometry in m)
+    wheel_radius = 0.03
+    wheels = { layout = "two", left_port = 0, right_port = 1 }
+
+    [[robot.sensors]]            # kind "line" or "distance"; x, y in cm; angle_deg; range in cm
+    kind = "distance"
+    port = 2
+    x = 10
+
+A fault is reported as "FILE:LINE: FIELD: what is wrong", FIELD written as in Python
+(`walls[0].thickness`, counting from 0).
+"""
+
+import math
+import os
+import re
+import tomllib
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Any
+
+from devio import sim
+
+
+class BoardError(ValueError):
+    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`."""
+
+    def __init__(self, path, line, field, message):
+        self.path, self.line, self.field = path, line, field
+        where = f"{path}:{line}" if line else str(path)
+        super().__init__(f"{where}: {field}: {message}" if field else f"{where}: {message}")
+
+
+@dataclass
+class Board:
+    """A board read by load_board: its `name`, `world`, `robot`, `starts` (Poses) and `path`."""
+
+    name: str
+    world: Any  # devio.sim.World
+    robot: Any  # devio.sim.Robot
+    starts: list[Any]  # devio.sim.Pose
+    path: Path
+
+
+_HEADER = re.compile(r"\s*(\[\[?)\s*([A-Za-z0-9_\-\"'. ]+?)\s*\]\]?\s*(#.*)?$")
+_KEY = re.compile(r"\s*([A-Za-z0-9_\-\"'. ]+?)\s*=(.*)")
+_STRINGS_AND_COMMENT = re.compile(r"\"(\\.|[^\"\\])*\"|'[^']*'|#.*")
+
+
+def _names(dotted):
+    return [part.strip().strip("\"'") for part in dotted.split(".")]
+
+
+def _depth(text):
+    """How many more brackets `text` opens than it closes, strings and comments left out."""
+    bare = _STRINGS_AND_COMMENT.sub("", text)
+    return bare.count("[") + bare.count("{") - bare.count("]") - bare.count("}")
+
+
+def field_lines(text):
+    """The line of every table and key of a TOML text, by path (("walls", 0, "thickness")).
+    tomllib reports lines only for syntax errors; this finds them for the values it read."""
+    lines, arrays, table, open_brackets = {}, {}, (), 0
+
+    def resolve(names, new_element=False):
+        path = ()
+        for i, name in enumerate(names):
+            path += (name,)
+            if new_element and i == len(names) - 1:
+                arrays[path] = arrays.get(path, -1) + 1
+            if path in arrays:
+                path += (arrays[path],)
+        return path
+
+    for number, line in enumerate(text.splitlines(), start=1):
+        if open_brackets > 0:  # inside a value written over several lines
+            open_brackets += _depth(line)
+            continue
+        header = _HEADER.match(line)
+        if header:
+            table = resolve(_names(header[2]), new_element=header[1] == "[[")
+            lines.setdefault(table, number)
+            continue
+        key = _KEY.match(line)
+        if key:
+            lines.setdefault(table + tuple(_names(key[1])), number)
+            open_brackets = _depth(key[2])
+    return lines
+
+
+def _field_text(path):
+    text = ""
+    for part in path:
+        text += f"[{part}]" if isinstance(part, int) else f".{part}" if text else part
+    return text
+
+
+class _Reader:
+    """Reads the parsed tables, naming the file, line and field of each fault."""
+
+    def __init__(self, path, text):
+        self.path = path
+        self.lines = field_lines(text)
+
+    def fail(self, where, message):
+        line = next((self.lines[where[:n]] for n in range(len(where), 0, -1) if where[:n] in self.lines), None)
+        raise BoardError(self.path, line, _field_text(where), message)
+
+    def table(self, value, where, known):
+        if not isinstance(value, dict):
+            self.fail(where, f"must be a table, not {type(value).__name__}")
+        for key in value:
+            if key not in known:
+                self.fail((*where, key), f"unknown field (known here: {', '.join(known)})")
+        return value
+
+    def tables(self, value, where, known):
+        if not isinstance(value, list):
+            self.fail(where, f"must be an array of tables ([[{_field_text(where)}]]), not {type(value).__name__}")
+        return [self.table(item, (*where, i), known) for i, item in enumerate(value)]
+
+    def number(self, table, where, key, default=None):
+        value = table.get(key, default)
+        if value is None:
+            self.fail((*where, key), "missing")
+        if isinstance(value, bool) or not isinstance(value, (int, float)) or not math.isfinite(value):
+            self.fail((*where, key), f"must be a finite number, not {value!r}")
+        return float(value)
+
+    def integer(self, table, where, key, default=None):
+        value = table.get(key, default)
+        if value is None:
+            self.fail((*where, key), "missing")
+        if isinstance(value, bool) or not isinstance(value, int):
+            self.fail((*where, key), f"must be a whole number, not {value!r}")
+        return value
+
+    def text(self, table, where, key, default=None):
+        value = table.get(key, default)
+        if not isinstance(value, str):
+            self.fail((*where, key), f"must be a text in quotes, not {value!r}")
+        return value
+
+    def flag(self, table, where, key, default=False):
+        value = table.get(key, default)
+        if not isinstance(value, bool):
+            self.fail((*where, key), f"must be true or false, not {value!r}")
+        return value
+
+    def points(self, table, where):
+        value = table.get("points")
+        if not isinstance(value, list) or len(value) < 2:
+            self.fail((*where, "points"), "must list at least two [x, y] points, e.g. [[0, 0], [50, 0]]")
+        for point in value:
+            if (not isinstance(point, list) or len(point) != 2
+                    or not all(isinstance(c, (int, float)) and not isinstance(c, bool) for c in point)):
+                self.fail((*where, "points"), f"every point is [x, y] in cm, not {point!r}")
+        return [(float(x), float(y)) for x, y in value]
+
+    def made(self, where, table, make, *args, **kwargs):
+        """make(...) of devio.sim, its ValueError told as a fault of the field of `table` it
+        names first (the native checks name fields in words: "wall thickness"), else of `where`."""
+        try:
+            return make(*args, **kwargs)
+        except ValueError as error:
+            message = str(error)
+            named = [(m.start(), key) for key in table
+                     if (m := re.search(rf"\b{key.replace('_', ' ')}\b", message, re.IGNORECASE))]
+            self.fail((*where, min(named)[1]) if named else where, message)
+
+
+def _robot_number_fields():
+    # The float keyword arguments of sim.Robot, read from its signature line, so a new one
+    # is accepted in board files without a change here.
+    signature = sim.Robot.__init__.__doc__.split("\n", 1)[0]
+    return tuple(re.findall(r"(\w+): float", signature))
+
+
+def _shapes(reader, board, key, make):
+    where = (key,)
+    shapes = []
+    for i, item in enumerate(reader.tables(board.get(key, []), where, ("points", "thickness"))):
+        points = reader.points(item, (*where, i))
+        thickness = {} if "thickness" not in item else {"thickness": reader.number(item, (*where, i), "thickness")}
+        shapes += [reader.made((*where, i), item, make, *a, *b, **thickness) for a, b in zip(points, points[1:])]
+    return shapes
+
+
+def _world(reader, board):
+    arena = reader.table(board.get("arena", {}), ("arena",), ("width", "height"))
+    shapes = _shapes(reader, board, "walls", sim.Wall) + _shapes(reader, board, "lines", sim.Line)
+    size = (reader.number(arena, ("arena",), "width", 0), reader.number(arena, ("arena",), "height", 0))
+    return reader.made(("arena",), arena, sim.World, *size, shapes)
+
+
+def _starts(reader, board):
+    where = ("starts",)
+    starts = []
+    for i, item in enumerate(reader.tables(board.get("starts", []), where, ("x", "y", "heading_deg"))):
+        at = (*where, i)
+        x, y = reader.number(item, at, "x"), reader.number(item, at, "y")
+        heading = math.radians(reader.number(item, at, "heading_deg", 0))
+        starts.append(reader.made(at, item, sim.Pose, x, y, heading))
+    return starts
+
+
+def _wheels(reader, robot):
+    where = ("robot", "wheels")
+    wheels = reader.table(robot["wheels"], where,
+                          ("layout", "left_port", "right_port", "left_reversed", "right_reversed", "ports", "reversed"))
+    layout = reader.text(wheels, where, "layout", "two")
+    if layout == "two":
+        ports = [reader.integer(wheels, where, key, default) for key, default in (("left_port", 0), ("right_port", 1))]
+        flags = [reader.flag(wheels, where, key) for key in ("left_reversed", "right_reversed")]
+        return reader.made(where, wheels, sim.TwoWheel, *ports, *flags)
+    if layout == "four":
+        ports = wheels.get("ports", [0, 1, 2, 3])
+        reversed_ = wheels.get("reversed", [False] * 4)
+        if not (isinstance(ports, list) and all(isinstance(p, int) and not isinstance(p, bool) for p in ports)):
+            reader.fail((*where, "ports"), f"must be a list of 4 motor ports, not {ports!r}")
+        if not (isinstance(reversed_, list) and all(isinstance(r, bool) for r in reversed_)):
+            reader.fail((*where, "reversed"), f"must be a list of 4 true/false, not {reversed_!r}")
+        return reader.made(where, wheels, sim.FourWheel, ports, reversed_)
+    reader.fail((*where, "layout"), f'must be "two" or "four", not {layout!r}')
+
+
+def _sensor(reader, item, at):
+    kind = reader.text(item, at, "kind")
+    port = reader.integer(item, at, "port")
+    place = {"x": reader.number(item, at, "x", 0), "y": reader.number(item, at, "y", 0),
+             "name": reader.text(item, at, "name", "")}
+    if kind == "line":
+        for key in ("angle_deg", "range"):
+            if key in item:
+                reader.fail((*at, key), "a line sensor looks straight down: only a distance sensor has it")
+        return reader.made(at, item, sim.LineSensor, port, **place)
+    if kind == "distance":
+        angle = math.radians(reader.number(item, at, "angle_deg", 0))
+        extra = {} if "range" not in item else {"range": reader.number(item, at, "range")}
+        return reader.made(at, item, sim.DistanceSensor, port, angle=angle, **place, **extra)
+    reader.fail((*at, "kind"), f'must be "line" or "distance", not {kind!r}')
+
+
+def _robot(reader, board):
+    where = ("robot",)
+    numbers = _robot_number_fields()
+    robot = reader.table(board.get("robot", {}), where, ("name", "wheels", "sensors", *numbers))
+    kwargs = {key: reader.number(robot, where, key) for key in numbers if key in robot}
+    if "name" in robot:
+        kwargs["name"] = reader.text(robot, where, "name")
+    if "wheels" in robot:
+        kwargs["wheels"] = _wheels(reader, robot)
+    sensors = reader.tables(robot.get("sensors", []), (*where, "sensors"),
+                            ("kind", "port", "x", "y", "angle_deg", "range", "name"))
+    kwargs["sensors"] = [_sensor(reader, item, (*where, "sensors", i)) for i, item in enumerate(sensors)]
+    return reader.made(where, robot, sim.Robot, **kwargs)
+
+
+def load_board(path):
+    """Reads the board file at `path` (TOML): the arena with its walls and floor lines, the
+    start poses and the robot. Raises BoardError (a ValueError) naming the file, the line and
+    the field of a fault, FileNotFoundError for a missing file."""
+    path = Path(os.fspath(path))
+    text = path.read_text(encoding="utf-8")
+    try:
+        board = tomllib.loads(text)
+    except tomllib.TOMLDecodeError as error:
+        at = re.search(r"\(at line (\d+), column \d+\)", str(error))
+        message = re.sub(r"\s*\(at line \d+, column \d+\)", "", str(error))
+        raise BoardError(path, int(at[1]) if at else None, None, message) from None
+    reader = _Reader(path, text)
+    reader.table(board, (), ("name", "arena", "walls", "lines", "starts", "robot"))
+    name = reader.text(board, (), "name", path.stem)
+    return Board(name=name, world=_world(reader, board), robot=_robot(reader, board),
+                 starts=_starts(reader, board), path=path)

@@ -1,0 +1,31 @@
+"""The parameters of the current run, as a program reads them.
+
+A sweep runs one program with different parameters; the program reads them with
+`devio.sim.param("speed", 50)` (its default applies when it runs alone or on the robot).
+"""
+
+import contextlib
+import types
+
+_current = {}
+
+params = types.MappingProxyType(_current)
+"""Read-only mapping of the current run's parameters; empty outside a run."""
+
+
+def param(name, default=None):
+    """The current run's parameter `name`, or `default` when the run has none of that name."""
+    return _current.get(name, default)
+
+
+@contextlib.contextmanager
+def run_params(values):
+    """`values` are the parameters inside the block; the ones before are back after it."""
+    saved = dict(_current)
+    _current.clear()
+    _current.update(values)
+    try:
+        yield
+    finally:
+        _current.clear()
+        _current.update(saved)

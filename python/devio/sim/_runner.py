@@ -1,0 +1,208 @@
+"""Running a robot program on the simulator: `devio.sim.run` and its result.
+
+The program is a .py file (run as __main__, as `python PROGRAM.py` would) or a callable;
+it runs unchanged on virtual time, against a Simulator attached for the run, until it
+ends or its simulated time is up.
+"""
+
+import math
+import os
+import runpy
+import sys
+import traceback
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Any
+
+from devio import sim
+from devio.sim._board import Board, load_board
+from devio.sim._params import run_params
+from devio.sim._virtual_time import TimeLimitReached, VirtualTime
+
+TRAIL_POINTS = 500  # at most this many trail points in to_dict()
+
+
+def wall_contacts(simulator):
+    """How often the robot ran into a wall during the run (0 where the simulator does not count contacts)."""
+    return getattr(simulator, "contact_count", 0)
+
+
+def _trail_points(simulator):
+    """(x, y) of the start pose and of every pose after it, in cm."""
+    return [(p.x, p.y) for p in [simulator.start, *simulator.trail]]
+
+
+def _thinned(points, most):
+    if len(points) <= most:
+        return points
+    stride = math.ceil((len(points) - 1) / (most - 1))
+    kept = points[::stride]
+    return kept if kept[-1] is points[-1] else [*kept, points[-1]]
+
+
+@dataclass
+class RunResult:
+    """What a run of a program on the simulator came to."""
+
+    seed: int
+    params: dict[str, Any]
+    success: bool
+    outcome: str  # "finished", "time limit", "exception" or "exit N"
+    error: str | None  # "Type: message" of the program's exception
+    exit_code: int | None  # the status of the program's sys.exit, if it called it
+    sim_seconds: float
+    distance_cm: float
+    wall_contacts: int
+    end_pose: Any  # devio.sim.Pose
+    simulator: Any = field(repr=False)  # the detached devio.sim.Simulator
+    value: Any = field(default=None, repr=False)  # what a callable program returned
+    traceback: str | None = field(default=None, repr=False)  # of the exception, program frames only
+
+    def to_dict(self):
+        """The result as JSON-able values, with the trail thinned to at most 500 points."""
+        trail = _trail_points(self.simulator)
+        return {
+            "seed": self.seed,
+            "params": dict(self.params),
+            "success": self.success,
+            "outcome": self.outcome,
+            "error": self.error,
+            "exit_code": self.exit_code,
+            "sim_seconds": self.sim_seconds,
+            "distance_cm": self.distance_cm,
+            "wall_contacts": self.wall_contacts,
+            "end_pose": {
+                "x": self.end_pose.x,
+                "y": self.end_pose.y,
+                "heading_deg": math.degrees(self.end_pose.heading),
+            },
+            "trail": [[round(x, 3), round(y, 3)] for x, y in _thinned(trail, TRAIL_POINTS)],
+        }
+
+    def save_picture(self, path):
+        """Writes the run's picture (SVG, or PNG for a .png path); returns `path`."""
+        return self.simulator.save_picture(path)
+
+    def save_replay(self, path):
+        """Writes the run's replay, one self-contained HTML file; returns `path`."""
+        return sim.save_replay(self.simulator, path)
+
+
+def _program_traceback(error):
+    """The traceback without the frames of this runner and of runpy above the program."""
+    frames = traceback.extract_tb(error.__traceback__)
+    own = {__file__, runpy.__file__}
+    while frames and frames[0].filename in own:
+        frames.pop(0)
+    return "".join(["Traceback (most recent call last):\n", *traceback.format_list(frames),
+                    *traceback.format_exception_only(error)])
+
+
+def _exit_code(status):
+    if status is None:
+        return 0
+    return status if isinstance(status, int) else 1  # a message: Python prints it and exits 1
+
+
+class _ProgramFile:
+    """Runs a .py file as `python PROGRAM.py` would: as __main__, its folder first on the
+    module path and itself as sys.argv[0]. The modules it imports from its folder are
+    forgotten afterwards, so the next run imports them afresh, as a new process would."""
+
+    def __init__(self, path):
+        self.path = Path(path)
+        if not self.path.is_file():
+            raise FileNotFoundError(f"no program file {os.fspath(path)!r}")
+        self.folder = self.path.resolve().parent
+
+    def _own_modules(self, names, path):
+        """Of the modules `names`, those imported from the program's folder: Python files
+        below it that no other entry of the module path below it (a build folder, say) holds."""
+        others = [Path(entry).resolve() for entry in path if entry]
+        others = [entry for entry in others if entry != self.folder and entry.is_relative_to(self.folder)]
+        for name in names:
+            file = getattr(sys.modules.get(name), "__file__", None)
+            if not file or not file.endswith(".py"):
+                continue  # extension modules are loaded once per process
+            file = Path(file).resolve()
+            if file.is_relative_to(self.folder) and not any(file.is_relative_to(entry) for entry in others):
+                yield name
+
+    def __call__(self):
+        saved_argv, saved_path, saved_modules = sys.argv, list(sys.path), set(sys.modules)
+        sys.argv = [str(self.path)]
+        sys.path.insert(0, str(self.folder))
+        try:
+            runpy.run_path(str(self.path), run_name="__main__")
+        finally:
+            sys.argv, sys.path[:] = saved_argv, saved_path
+            for name in list(self._own_modules(set(sys.modules) - saved_modules, saved_path)):
+                del sys.modules[name]
+
+
+def _start_pose(start, board):
+    if isinstance(start, int) and not isinstance(start, bool):
+        if board is None or not board.starts:
+            raise ValueError(f"start {start} is an index into a board's start poses, but there is no board with any")
+        return board.starts[start]
+    if start is not None:
+        return start
+    return board.starts[0] if board is not None and board.starts else sim.Pose()
+
+
+def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0, seed=0, params=None,
+        progress=None):
+    """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator
+    of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
+
+    `board` (a Board or the path of a board file) gives the robot, the world and the start
+    poses that the other arguments do not; `start` is a Pose or an index into the board's
+    start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params`
+    are what the program reads with devio.sim.param(). `progress(simulator)` is called
+    after every sleep of the program. Returns a RunResult; the program's exception or
+    exit does not propagate; ValueError for seconds that are not above 0 or a seed that
+    is not a 32-bit unsigned number."""
+    if not math.isfinite(seconds) or seconds <= 0:
+        raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
+    if not 0 <= seed < 2**32:
+        raise ValueError(f"seed must be a whole number from 0 to 2**32 - 1, not {seed!r}")
+    if board is not None and not isinstance(board, Board):
+        board = load_board(board)
+    robot = robot if robot is not None else board.robot if board is not None else sim.Robot()
+    world = world if world is not None else board.world if board is not None else sim.World()
+    start = _start_pose(start, board)
+    params = dict(params or {})
+    call = _ProgramFile(program) if isinstance(program, (str, os.PathLike)) else program
+
+    sim.seed_noise(seed)
+    simulator = sim.Simulator(robot, world, start, seed=seed)
+    value, error, exit_code, outcome = None, None, None, "finished"
+    on_advance = (lambda: progress(simulator)) if progress is not None else None
+    with run_params(params), simulator.attach(sim.VirtualClock()), \
+            VirtualTime(simulator.clock, until=seconds, on_advance=on_advance):
+        try:
+            value = call()
+        except TimeLimitReached:
+            outcome = "time limit"
+        except SystemExit as exit_:
+            exit_code = _exit_code(exit_.code)
+            outcome = f"exit {exit_code}"
+        except Exception as exception:  # the program's failure is the run's result
+            error = exception
+            outcome = "exception"
+    points = _trail_points(simulator)
+    return RunResult(
+        seed=seed,
+        params=params,
+        success=error is None and exit_code in (None, 0),
+        outcome=outcome,
+        error=None if error is None else f"{type(error).__name__}: {error}",
+        exit_code=exit_code,
+        sim_seconds=simulator.clock.now,
+        distance_cm=math.fsum(map(math.dist, points, points[1:])),
+        wall_contacts=wall_contacts(simulator),
+        end_pose=simulator.pose,
+        simulator=simulator,
+        value=value,
+        traceback=None if error is None else _program_traceback(error),
+    )

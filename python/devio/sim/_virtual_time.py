@@ -1,0 +1,219 @@
+"""Virtual time: time.sleep, the clock reads and asyncio's sleeps follow a VirtualClock.
+
+A robot program sleeps between commands; inside `virtual_time(clock)` a sleep advances the
+clock (stepping the attached simulator) instead of waiting, so the program runs unchanged
+in milliseconds and the same way every time.
+
+The time module's functions are replaced by stand-ins while any block is open. They follow
+the virtual time of the thread that calls them: the thread that opened the block, and the
+threads it starts inside it. Every other thread (a test runner's, a cluster worker's
+heartbeat) keeps the real time.
+"""
+
+import asyncio
+import contextlib
+import selectors
+import threading
+import time
+
+
+class TimeLimitReached(BaseException):
+    """Raised inside the program when its run's time is up. A BaseException, so that the
+    program's own `except Exception` lets it through; its `finally` blocks still run."""
+
+
+# The virtual times of each thread, innermost last, by thread id; empty lists are removed.
+_by_thread = {}
+_lock = threading.Lock()
+# What the time module (and threading.Thread.start) held before the first block opened.
+_saved = {}
+_saved_policy = None
+
+
+def _innermost():
+    """The virtual time of the calling thread, or None."""
+    stack = _by_thread.get(threading.get_ident())
+    return stack[-1] if stack else None
+
+
+def _push(virtual):
+    with _lock:
+        first = not _by_thread
+        if first:
+            _install()
+        _by_thread.setdefault(threading.get_ident(), []).append(virtual)
+
+
+def _pop(virtual):
+    with _lock:
+        ident = threading.get_ident()
+        _by_thread[ident].remove(virtual)
+        if not _by_thread[ident]:
+            del _by_thread[ident]
+        if not _by_thread:
+            _uninstall()
+
+
+class _SteppingSelector:
+    """An event loop's selector that, where the loop would block until its next timer,
+    sleeps on the virtual clock to that timer instead."""
+
+    def __init__(self, virtual):
+        self._inner = selectors.DefaultSelector()
+        self._virtual = virtual
+
+    def select(self, timeout=None):
+        ready = self._inner.select(0)
+        if ready or timeout is None or timeout <= 0:
+            # Nothing scheduled at all: wait for I/O as a real loop would.
+            return ready if ready or timeout is not None else self._inner.select(None)
+        self._virtual.sleep(timeout)
+        return self._inner.select(0)
+
+    def __getattr__(self, name):
+        return getattr(self._inner, name)
+
+
+class _VirtualTimePolicy(asyncio.DefaultEventLoopPolicy):
+    """Event loops made on a thread with virtual time (asyncio.run's included) read
+    time.monotonic, and wait through a stepping selector; other threads get the loops
+    they always got."""
+
+    def __init__(self, previous):
+        super().__init__()
+        self._previous = previous
+
+    def new_event_loop(self):
+        virtual = _innermost()
+        if virtual is None:
+            return self._previous.new_event_loop()
+        return asyncio.SelectorEventLoop(_SteppingSelector(virtual))
+
+
+class VirtualTime:
+    """The context behind `virtual_time`. `until` (virtual seconds) ends the program with
+    TimeLimitReached at its next sleep or clock read from then on; `on_advance()` runs after
+    every sleep."""
+
+    def __init__(self, clock, until=None, on_advance=None):
+        self.clock = clock
+        self.until = until
+        self.on_advance = on_advance
+        self.epoch = 0.0
+
+    def _time_up(self):
+        return TimeLimitReached(f"time limit of {self.until:g} simulated seconds reached")
+
+    def sleep(self, seconds):
+        if seconds < 0:
+            raise ValueError("sleep length must be non-negative")
+        if self.until is None:
+            self.clock.advance(seconds)
+            step = seconds
+        else:
+            now = self.clock.now
+            if now >= self.until:
+                raise self._time_up()
+            step = min(seconds, self.until - now)
+            self.clock.advance(step)
+        if self.on_advance is not None:
+            self.on_advance()
+        if step < seconds:  # the clock stopped at the limit
+            raise self._time_up()
+
+    def now(self):
+        # Monotonic clocks start at 0 with the clock, so a run's readings repeat exactly.
+        now = self.clock.now
+        if self.until is not None and now >= self.until:
+            raise self._time_up()
+        return now
+
+    def epoch_now(self):
+        # The wall clock carries on from the real time of entry.
+        return self.epoch + self.now()
+
+    def __enter__(self):
+        self.epoch = (_saved["time"] if _by_thread else time.time)()
+        _push(self)
+        return self.clock
+
+    def __exit__(self, *exc):
+        _pop(self)
+        return False
+
+
+def _stand_in(name, virtual):
+    """time.<name> doing `virtual(the calling thread's virtual time, ...)`, and what
+    time.<name> was on a thread without one. Stand-ins stay valid after their block: a
+    module that did `from time import sleep` during one run sleeps on the clock of the next
+    run, and for real outside a run."""
+
+    def function(*args):
+        current = _innermost()
+        return _saved[name](*args) if current is None else virtual(current, *args)
+
+    function.__name__ = function.__qualname__ = name
+    function.__doc__ = getattr(time, name).__doc__
+    return function
+
+
+def _nanoseconds(seconds):
+    return lambda current: round(seconds(current) * 1e9)
+
+
+_STAND_INS = {
+    name: _stand_in(name, virtual)
+    for name, virtual in (("sleep", VirtualTime.sleep), ("monotonic", VirtualTime.now),
+                          ("perf_counter", VirtualTime.now), ("time", VirtualTime.epoch_now),
+                          ("monotonic_ns", _nanoseconds(VirtualTime.now)),
+                          ("perf_counter_ns", _nanoseconds(VirtualTime.now)),
+                          ("time_ns", _nanoseconds(VirtualTime.epoch_now)))
+}
+
+
+def _start_inheriting(thread):
+    """threading.Thread.start: a thread started on a thread with virtual time runs on it too."""
+    virtual = _innermost()
+    if virtual is not None:
+        run = thread.run
+
+        def run_on_virtual_time():
+            _push(virtual)
+            try:
+                run()
+            finally:
+                _pop(virtual)
+
+        thread.run = run_on_virtual_time
+    return _saved["start"](thread)
+
+
+def _install():
+    global _saved_policy
+    for name, function in _STAND_INS.items():
+        if getattr(time, name) is not function:
+            _saved[name] = getattr(time, name)
+        setattr(time, name, function)
+    _saved["start"] = threading.Thread.start
+    threading.Thread.start = _start_inheriting
+    _saved_policy = asyncio.get_event_loop_policy()
+    asyncio.set_event_loop_policy(_VirtualTimePolicy(_saved_policy))
+
+
+def _uninstall():
+    asyncio.set_event_loop_policy(_saved_policy)
+    threading.Thread.start = _saved["start"]
+    for name in _STAND_INS:
+        setattr(time, name, _saved[name])
+
+
+@contextlib.contextmanager
+def virtual_time(clock):
+    """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator
+    attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns
+    forms read the clock's seconds, time.time the real time of entry plus them; asyncio
+    event loops made inside (asyncio.run's) sleep on the clock too. This holds for the
+    thread that enters the block and the threads it starts inside; other threads keep the
+    real time. Yields the clock."""
+    with VirtualTime(clock) as entered:
+        yield entered

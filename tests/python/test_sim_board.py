@@ -1,0 +1,138 @@
+"""Board files: arena, walls, lines, start poses and the robot in one TOML file, read into
+the simulator's types; a fault names the file, the line and the field."""
+
+import math
+import pathlib
+
+import pytest
+
+from devio import sim
+
+EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+
+FULL = '''\
+name = "test board"
+
+[arena]
+width = 200
+height = 100
+
+[[walls]]
+points = [[150, 10], [150, 90], [180, 90]]
+thickness = 3
+
+[[lines]]
+points = [[0, 50], [100, 50]]
+
+[[starts]]
+x = 30
+y = 50
+
+[[starts]]
+x = 40
+y = 60
+heading_deg = 90
+
+[robot]
+name = "tester"
+wheel_radius = 0.04
+footprint_length = 22
+bemf_noise = 2
+wheels = { layout = "four", ports = [3, 2, 1, 0], reversed = [false, true, false, true] }
+
+[[robot.sensors]]
+kind = "line"
+port = 0
+x = 10
+
+[[robot.sensors]]
+kind = "distance"
+port = 2
+name = "side"
+y = 5
+angle_deg = 90
+range = 60
+'''
+
+
+def board_file(tmp_path, text, name="board.toml"):
+    path = tmp_path / name
+    path.write_text(text)
+    return path
+
+
+def test_a_full_board_reads_into_the_simulators_types(tmp_path):
+    board = sim.load_board(board_file(tmp_path, FULL))
+    assert board.name == "test board" and board.path == tmp_path / "board.toml"
+    assert (board.world.width, board.world.height) == (200, 100)
+    assert [repr(s) for s in board.world.shapes] == [
+        repr(sim.Wall(150, 10, 150, 90, thickness=3)), repr(sim.Wall(150, 90, 180, 90, thickness=3)),
+        repr(sim.Line(0, 50, 100, 50))]
+    assert board.starts == [sim.Pose(30, 50, 0), sim.Pose(40, 60, math.radians(90))]
+    expected = sim.Robot(name="tester", wheel_radius=0.04, footprint_length=22, bemf_noise=2,
+                         wheels=sim.FourWheel([3, 2, 1, 0], [False, True, False, True]),
+                         sensors=[sim.LineSensor(0, x=10),
+                                  sim.DistanceSensor(2, y=5, angle=math.radians(90), range=60, name="side")])
+    assert repr(board.robot) == repr(expected)
+
+
+def test_an_empty_board_is_the_defaults(tmp_path):
+    board = sim.load_board(board_file(tmp_path, "", name="plain.toml"))
+    assert board.name == "plain" and board.starts == []
+    assert repr(board.world) == repr(sim.World()) and repr(board.robot) == repr(sim.Robot())
+
+
+def test_example_boards_load():
+    boards = sorted((EXAMPLES / "boards").glob("*.toml"))
+    assert boards
+    for path in boards:
+        board = sim.load_board(path)
+        assert board.starts and (board.world.width, board.world.height) > (0, 0), path
+
+
+# (text changed in FULL, or a whole text, line of the fault, field, part of the message)
+FAULTS = [
+    ("thickness = 3", "thickness = -3", 9, "walls[0].thickness", "thickness"),
+    ("width = 200", "widht = 200", 4, "arena.widht", "unknown field"),
+    ("heading_deg = 90", "heading_deg = \"north\"", 21, "starts[1].heading_deg", "number"),
+    ("y = 60\n", "", 18, "starts[1].y", "missing"),
+    ("port = 2", "port = 9", 37, "robot.sensors[1].port", "port"),
+    ("port = 2", "port = 2.5", 37, "robot.sensors[1].port", "whole number"),
+    ('kind = "line"', 'kind = "sonar"', 31, "robot.sensors[0].kind", '"line" or "distance"'),
+    ("x = 10\n", "x = 10\nrange = 4\n", 34, "robot.sensors[0].range", "only a distance sensor"),
+    ("bemf_noise = 2", "bemf_noise = nan", 27, "robot.bemf_noise", "finite number"),
+    ("[3, 2, 1, 0]", "[3, 2, 1]", 28, "robot.wheels.ports", "4 ports"),
+    ('layout = "four"', 'layout = "three"', 28, "robot.wheels.layout", '"two" or "four"'),
+    ("[[0, 50], [100, 50]]", "[[0, 50]]", 12, "lines[0].points", "at least two"),
+    ("[[0, 50], [100, 50]]", "[[0, 50], [100]]", 12, "lines[0].points", "[x, y]"),
+    ("[robot]", "[robots]", 23, "robots", "unknown field"),
+    ("[[starts]]\nx = 30", "[[starts]]\nx = 30\nx = 31", 16, None, "Cannot overwrite a value"),
+]
+
+
+@pytest.mark.parametrize("old, new, line, field, message", FAULTS, ids=[f"{f[3]}-{f[4]}" for f in FAULTS])
+def test_a_fault_names_the_file_the_line_and_the_field(tmp_path, old, new, line, field, message):
+    assert old in FULL
+    path = board_file(tmp_path, FULL.replace(old, new, 1))
+    with pytest.raises(sim.BoardError) as caught:
+        sim.load_board(path)
+    error = caught.value
+    assert (error.path, error.line, error.field) == (path, line, field), str(error)
+    assert str(error).startswith(f"{path}:{line}: " + (f"{field}: " if field else ""))
+    assert message in str(error)
+    assert isinstance(error, ValueError)
+
+
+def test_lines_are_counted_past_values_written_over_several_lines(tmp_path):
+    text = (EXAMPLES / "boards" / "line_follow.toml").read_text()
+    assert text.count("[154.350, 48.266]") == 1  # the points run over lines that start with "["
+    path = board_file(tmp_path, text.replace("thickness = 3", "thickness = -3"))
+    with pytest.raises(sim.BoardError) as caught:
+        sim.load_board(path)
+    assert caught.value.line == text.splitlines().index("thickness = 3") + 1
+    assert caught.value.field == "lines[0].thickness"
+
+
+def test_a_missing_file_is_file_not_found(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        sim.load_board(tmp_path / "nowhere.toml")

@@ -1,0 +1,167 @@
+"""Virtual time: a program written with time.sleep and the clock reads, or with asyncio,
+runs unchanged on a VirtualClock, and everything is put back afterwards."""
+
+import asyncio
+import threading
+import time
+
+import pytest
+
+import devio
+from devio import sim
+from devio_testing.pytest_plugin import devio_clean  # noqa: F401  (fixture)
+
+REAL = {name: getattr(time, name) for name in ("sleep", "monotonic", "perf_counter", "time", "monotonic_ns")}
+
+
+def drive_for(seconds, speed=40):
+    """A robot program as written for the robot: commands, then sleeps on the real clock's API."""
+    left, right = devio.Motor(0), devio.Motor(1)
+    left.set_speed(speed)
+    right.set_speed(speed)
+    started = time.monotonic()
+    while time.monotonic() - started < seconds:
+        time.sleep(0.02)
+    left.brake()
+    right.brake()
+    time.sleep(0.5)
+
+
+def simulated_drive(seconds):
+    with sim.Simulator().attach(sim.VirtualClock()) as simulator, sim.virtual_time(simulator.clock):
+        drive_for(seconds)
+    return simulator
+
+
+def test_sleeping_program_runs_on_the_clock_and_repeats_exactly(devio_clean):
+    first = simulated_drive(10.0)
+    assert first.clock.now == pytest.approx(10.5, abs=0.03)
+    assert 200 < first.pose.x < 240  # under 0.24 m/s (friction) for 10 s, then it stops
+    assert first.wheel_rates == (0.0, 0.0)
+    assert simulated_drive(10.0).trail == first.trail
+
+
+def test_clock_reads_follow_the_clock():
+    clock = sim.VirtualClock()
+    with sim.virtual_time(clock) as entered:
+        assert entered is clock
+        wall = time.time()
+        assert (time.monotonic(), time.perf_counter(), time.monotonic_ns()) == (0.0, 0.0, 0)
+        time.sleep(1.25)
+        assert (time.monotonic(), time.perf_counter(), time.perf_counter_ns()) == (1.25, 1.25, 1_250_000_000)
+        assert time.time() == pytest.approx(wall + 1.25)
+        assert time.time_ns() == pytest.approx((wall + 1.25) * 1e9, rel=1e-12)
+        time.sleep(0)
+    assert clock.now == 1.25
+
+
+@pytest.mark.parametrize("seconds, error", [(-0.1, ValueError), ("1", TypeError)])
+def test_bad_sleeps_are_refused_as_time_sleep_refuses_them(seconds, error):
+    with pytest.raises(error):
+        REAL["sleep"](seconds)
+    clock = sim.VirtualClock()
+    with sim.virtual_time(clock), pytest.raises(error):
+        time.sleep(seconds)
+    assert clock.now == 0.0
+
+
+def test_asyncio_sleeps_follow_the_clock(devio_clean):
+    async def blink(name, period, times, log):
+        for _ in range(times):
+            await asyncio.sleep(period)
+            log.append((name, round(asyncio.get_running_loop().time(), 6)))
+
+    async def main(log):
+        await asyncio.gather(blink("slow", 1.0, 3, log), blink("fast", 0.4, 4, log))
+        await asyncio.wait_for(asyncio.sleep(0.5), timeout=2.0)
+
+    log = []
+    clock = sim.VirtualClock()
+    with sim.Simulator().attach(clock), sim.virtual_time(clock):
+        asyncio.run(main(log))
+    assert clock.now == pytest.approx(3.5)
+    assert log == [("fast", 0.4), ("fast", 0.8), ("slow", 1.0), ("fast", 1.2), ("fast", 1.6), ("slow", 2.0),
+                   ("slow", 3.0)]
+
+
+def test_everything_is_put_back_also_after_an_exception():
+    policy, start = asyncio.get_event_loop_policy(), threading.Thread.start
+    with pytest.raises(RuntimeError, match="inside"), sim.virtual_time(sim.VirtualClock()):
+        assert time.sleep is not REAL["sleep"]
+        raise RuntimeError("inside")
+    assert {name: getattr(time, name) for name in REAL} == REAL
+    assert asyncio.get_event_loop_policy() is policy and threading.Thread.start is start
+
+
+def test_a_sleep_taken_in_one_block_follows_the_next_and_is_real_outside():
+    first, second = sim.VirtualClock(), sim.VirtualClock()
+    with sim.virtual_time(first):
+        from time import monotonic, sleep  # as a program's module does when it is imported
+    with sim.virtual_time(second):
+        sleep(2.0)
+        assert monotonic() == 2.0
+    sleep(0.001)  # outside: for real, on no clock
+    assert (first.now, second.now) == (0.0, 2.0)
+
+
+def test_threads_the_program_starts_share_its_clock_and_other_threads_keep_real_time():
+    seen = {}
+    outside_may_look, outside_done = threading.Event(), threading.Event()
+
+    def outside():  # a thread of the test runner, say, started before the block
+        outside_may_look.wait()
+        time.sleep(0.01)
+        seen["outside"] = time.monotonic()
+        outside_done.set()
+
+    def worker():  # a thread of the program
+        time.sleep(3.0)
+        seen["worker"] = time.monotonic()
+
+    watcher = threading.Thread(target=outside)
+    watcher.start()
+    clock = sim.VirtualClock()
+    with sim.virtual_time(clock):
+        program_thread = threading.Thread(target=worker)
+        program_thread.start()
+        program_thread.join()
+        outside_may_look.set()
+        outside_done.wait()
+        assert time.monotonic() == 3.0
+    watcher.join()
+    assert seen["worker"] == 3.0 and clock.now == 3.0
+    assert seen["outside"] == pytest.approx(REAL["monotonic"](), abs=5.0)  # the real clock, not 3.0
+
+
+def test_nested_blocks_restore_the_outer_clock():
+    outer, inner = sim.VirtualClock(), sim.VirtualClock()
+    with sim.virtual_time(outer):
+        time.sleep(1)
+        with sim.virtual_time(inner):
+            time.sleep(2)
+        assert time.monotonic() == 1.0
+    assert (outer.now, inner.now) == (1.0, 2.0)
+
+
+PLUGIN_SUITE = '''
+import time
+import devio
+
+
+def test_program_sleeps_on_the_simulator(devio_virtual_time, devio_sim):
+    left, right = devio.Motor(0), devio.Motor(1)
+    left.set_speed(50)
+    right.set_speed(50)
+    time.sleep(2.0)
+    assert devio_virtual_time is devio_sim.clock and devio_sim.clock.now == 2.0
+    assert devio_sim.pose.x > 50
+
+
+def test_real_time_again_outside():
+    assert time.monotonic() > 0 and time.sleep.__module__ == "time"
+'''
+
+
+def test_plugin_fixture_puts_the_test_on_virtual_time(user_suite):
+    result = user_suite(PLUGIN_SUITE)
+    assert "2 passed" in result.stdout, result.stdout + result.stderr
