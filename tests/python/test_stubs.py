@@ -80,8 +80,6 @@ def test_stub_signatures_match_the_bound_functions(module):
         if re.search(r"\._[^_]", item.path) or written_in_python(module, item.path):
             continue  # the stubs' own helper types, and Python code that stubtest checks
         runtime = runtime_object(module, item.path)
-        if inspect.isfunction(runtime):
-            continue  # written in Python (devio.sim's Python half): stubtest compares its signature itself
         if isinstance(item, StubFunction):
             name = item.path.rsplit(".", 1)[1]
             if name.startswith("__") and name != "__init__":
