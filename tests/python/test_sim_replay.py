@@ -83,7 +83,10 @@ def browser():
         options.add_argument(flag)
     options.binary_location = shutil.which("chromium")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(options=options, service=Service(shutil.which("chromedriver")))
+    # The browser is no part of what is tested: a sanitizer runtime preloaded into this
+    # process (the sanitizer gate) must not reach chromedriver and chromium.
+    env = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    driver = webdriver.Chrome(options=options, service=Service(shutil.which("chromedriver"), env=env))
     yield driver
     driver.quit()
     shutil.rmtree(profile, ignore_errors=True)
