@@ -3,9 +3,10 @@
 // commands and stepped by a clock that jumps forward, stands still or goes back.
 //
 // Invariants, for every robot whose numbers lie in the ranges below (finite, and a
-// viscous friction that the explicit step integrates stably at the state's 0.05 s cap):
-// the pose stays finite with its heading in [-pi, pi]; the odometry view keeps its
-// heading in range; sensor readings are 10-bit; each step appends one trail pose; and a
+// viscous friction that the explicit step integrates stably at the state's 0.05 s cap),
+// under speed, velocity and position commands: the pose stays finite with its heading
+// in [-pi, pi]; the odometry view keeps its heading in range; the IMU's outputs stay
+// finite; sensor readings are 10-bit; each step appends one trail pose; and a
 // robot at least 2 cm wide turning about its centre never leaves a bare arena.
 
 #include <cmath>
@@ -99,7 +100,7 @@ double clockSeconds = 0.0;  // the time source of the state while an input runs
 
 void command(FuzzedDataProvider& in, MockHardwareState& state) {
     const auto port = in.ConsumeIntegralInRange<std::uint8_t>(0, 5);  // 4 and 5 must change nothing
-    switch (in.ConsumeIntegralInRange(0, 2)) {
+    switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
             state.setMotorCommand(port, static_cast<MotorDirection>(in.ConsumeIntegralInRange<std::uint8_t>(0, 3)),
                                   in.ConsumeIntegral<std::uint32_t>());
@@ -107,6 +108,13 @@ void command(FuzzedDataProvider& in, MockHardwareState& state) {
         case 1:
             state.setMotorVelocity(port, in.ConsumeIntegralInRange<std::int32_t>(-10000, 10000));
             break;
+        case 2: {
+            const auto velocity = in.ConsumeIntegralInRange<std::int32_t>(-10000, 10000);
+            const auto goal = in.ConsumeIntegral<std::int32_t>();
+            in.ConsumeBool() ? state.moveMotorToPosition(port, velocity, goal)
+                             : state.moveMotorRelative(port, velocity, goal);
+            break;
+        }
         default:
             clockSeconds += real(in, -0.1f, 1.0f);
     }
@@ -121,6 +129,16 @@ void checkReadings(MockHardwareState& state) {
         state.motorBemf(port);
     }
     require(std::isfinite(state.gyroZ()), "the z gyro reads a finite turn rate");
+    for (std::uint8_t port = 0; port < 6; ++port) {
+        state.motorMoveDone(port);
+    }
+    require(std::isfinite(state.imuHeading()), "the IMU's heading stays finite");
+    for (const float axis : state.linearAcceleration()) {
+        require(std::isfinite(axis), "the IMU's acceleration stays finite");
+    }
+    for (const float axis : state.integratedVelocity()) {
+        require(std::isfinite(axis), "the IMU's integrated velocity stays finite");
+    }
     const SimPose odometry = state.odometryPose();
     require(odometry.heading >= -kPi && odometry.heading <= kPi, "the odometry heading stays in [-pi, pi]");
 }

@@ -104,9 +104,11 @@ void registerSimulator(py::module_& m) {
 
     py::class_<sim::Simulation>(
         m, "Simulator",
-        "A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands "
-        "then drive it, and encoder, BEMF, gyro, odometry and the simulated analog sensors read from it. Use it "
-        "as a context manager to detach it at the end.")
+        "A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands, "
+        "position moves included, then drive it; encoders, BEMF, every IMU reading, odometry, the simulated "
+        "analog sensors and the scripted inputs read from it, and every such read advances it. `seed` fixes the "
+        "BEMF noise, the IMU's drift and, on attach, the mock's sensor noise, so a run on a VirtualClock repeats "
+        "bit for bit. Use it as a context manager to detach it at the end.")
         .def(py::init([](const sim::DriveConfig& robot, const sim::SimWorld& world, const sim::SimPose& start,
                          std::uint32_t seed) { return sim::Simulation(sim::assembleConfig(robot, world, start, seed)); }),
              py::arg("robot") = sim::DriveConfig{}, py::arg("world") = sim::SimWorld{}, py::arg("start") = sim::SimPose{},
@@ -119,7 +121,8 @@ void registerSimulator(py::module_& m) {
             },
             py::arg("clock") = py::none(),
             "Attaches this simulator (replacing any other) with stepping on: by `clock`, or without one by real "
-            "time, each sensor read stepping it by the time passed (at most 0.05 s). Returns the simulator.")
+            "time, each read it answers stepping it by the time passed (at most 0.05 s). Restarts the mock's "
+            "sensor noise from the simulator's seed. Returns the simulator.")
         .def("detach", &sim::Simulation::detach,
              "Detaches this simulator if it is attached; devices read the stored values again. Its pose and trail "
              "stay readable.")
@@ -152,6 +155,23 @@ void registerSimulator(py::module_& m) {
             },
             "The trail as a numpy array of shape (steps, 3): x, y, heading (needs numpy).")
         .def("clear_trail", &sim::Simulation::clearTrail)
+        .def_property_readonly("time", &sim::Simulation::time,
+                               "Seconds of simulated time: the sum of this simulator's steps so far. Scripted "
+                               "inputs wait for it.")
+        .def("place", &sim::Simulation::place, py::arg("pose"),
+             "Puts the robot down at `pose` (cm, cm, rad) at once, as a hand would: wheel rates, commands, trail "
+             "and time go on, and the IMU feels no motion from the move.")
+        .def("set_digital", &sim::Simulation::setDigital, py::arg("port"), py::arg("value"),
+             py::arg("at") = py::none(),
+             "Digital input `port` (0-15) reads `value` from `at` seconds of simulated time on (see `time`; now when "
+             "None). While attached, the scripted value answers DigitalSensor.read() instead of the stored one.")
+        .def("set_analog", &sim::Simulation::setAnalog, py::arg("port"), py::arg("value"), py::arg("at") = py::none(),
+             "Analog input `port` (0-5) reads `value` (0-1023) from `at` seconds of simulated time on (now when "
+             "None), without noise and in place of a simulated sensor on that port.")
+        .def("press", &sim::Simulation::press, py::arg("port"), py::arg("at") = py::none(),
+             py::arg("duration") = 0.2,
+             "A button on digital input `port` (0-15) pressed at `at` seconds of simulated time (now when None) and "
+             "released `duration` seconds (> 0) later: it reads True in between and False after.")
         .def("__repr__", [](const sim::Simulation& s) {
             return Repr("Simulator")
                 .field("pose", py::repr(py::cast(s.pose())).cast<std::string>())

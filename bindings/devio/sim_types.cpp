@@ -125,8 +125,9 @@ sim::SensorPlacement sensor(int port, sim::SensorMount mount) {
 
 void registerPose(py::module_& m) {
     py::class_<sim::SimPose>(m, "Pose",
-                             "A pose in the simulated world: x and y of the robot's pose point in cm, heading in "
-                             "radians, counter-clockwise from the x axis.")
+                             "A pose in the simulated world: x and y of the robot's pose point in cm (-100000 to "
+                             "100000), heading in rad (-6.2832 to 6.2832), counter-clockwise from the x axis. Not "
+                             "ostrel.foundation.Pose, which is in metres.")
         .def(py::init([](float x, float y, float heading) {
                  return checked(sim::SimPose{x, y, heading}, sim::checkPose);
              }),
@@ -164,20 +165,20 @@ void registerWorld(py::module_& m) {
             return shape(sim::ShapeKind::Wall, x1, y1, x2, y2, thickness);
         },
         py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("thickness") = 0.0f,
-        "A wall from (x1, y1) to (x2, y2) in cm, `thickness` cm wide (0: a thin wall). The robot stops at it or "
-        "slides along it, and distance sensors see it.");
+        "A wall from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to 10000; 0: a thin "
+        "wall). The robot stops at it or slides along it, and distance sensors see it.");
     m.def(
         "Line",
         [](float x1, float y1, float x2, float y2, float thickness) {
             return shape(sim::ShapeKind::Line, x1, y1, x2, y2, thickness);
         },
         py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("thickness") = 1.5f,
-        "A line on the floor from (x1, y1) to (x2, y2) in cm, `thickness` cm wide (line sensors see at least "
-        "1.5 cm). Only line sensors see it.");
+        "A line on the floor from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to "
+        "10000; line sensors see at least 1.5 cm). Only line sensors see it.");
 
     py::class_<sim::SimWorld>(m, "World",
-                              "The simulated world: an arena of `width` x `height` cm with walls along its border "
-                              "(none when either is 0), and walls and floor lines.")
+                              "The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls "
+                              "along its border (none when either is 0), and walls and floor lines.")
         .def(py::init([](float width, float height, std::vector<sim::WorldShape> shapes) {
                  return checked(sim::SimWorld{width, height, std::move(shapes)}, sim::checkWorld);
              }),
@@ -214,7 +215,8 @@ void registerSensors(py::module_& m) {
             return sensor(port, {sim::SensorKind::LineSensor, std::move(name), x, y});
         },
         py::arg("port"), py::arg("x") = 0.0f, py::arg("y") = 0.0f, py::arg("name") = "",
-        "A floor line sensor on analog `port` (0-5): reads 0 over a line and 1023 elsewhere.");
+        "A floor line sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame: "
+        "reads 0 over a line and 1023 elsewhere.");
     m.def(
         "DistanceSensor",
         [](int port, float x, float y, float angle, float range, std::string name) {
@@ -225,9 +227,11 @@ void registerSensors(py::module_& m) {
         },
         py::arg("port"), py::arg("x") = 0.0f, py::arg("y") = 0.0f, py::arg("angle") = 0.0f,
         py::arg("range") = shown(fallback.range), py::arg("name") = "",
-        "An infrared distance sensor on analog `port` (0-5), looking `angle` rad from the robot's heading and "
-        "seeing walls up to `range` cm away: about 727 below 10 cm, falling to 188 at 45 cm and beyond, 275 when "
-        "nothing is in range.");
+        "An infrared distance sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's "
+        "frame, looking `angle` rad (-6.2832 to 6.2832) from the robot's heading and seeing walls up to `range` cm "
+        "(0.1 to 10000) away. Its reading, by the distance d to the wall: 0 at contact, rising by 242.5 per cm "
+        "(121 at 0.5 cm, 242 at 1 cm, 485 at 2 cm) to 727 at 3 cm; 727 from 3 to 10 cm; then falling (421 at 20 "
+        "cm, 279 at 30 cm) to about 200 just below 45 cm; 188 from 45 cm on; 275 when no wall is within `range`.");
 }
 
 void registerWheels(py::module_& m) {
@@ -274,12 +278,26 @@ void registerWheels(py::module_& m) {
         "Four omnidirectional wheels on motor ports 0-3: wheels 0 and 2 on the left, 1 and 3 on the right.");
 }
 
+// Every number of the description with its unit, range and default, from the ranges
+// that the checks apply.
+std::string robotDoc(const sim::DriveConfig& defaults) {
+    std::string doc =
+        "A simulated robot. The drive geometry is in m, the footprint, pivot and sensor mounts in cm. The defaults "
+        "describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s "
+        "at full speed. A value outside its range raises ValueError naming the parameter, its unit and the range. "
+        "rad_per_tick is the encoder's tick size; a devio.Motor on a wheel's port must be calibrated with the same "
+        "ticks_to_rad while the simulator is attached.\n\nKeyword arguments (unit, accepted range, default):\n";
+    for (const sim::RangedNumber& entry : sim::robotNumbers(defaults)) {
+        doc += "  " + std::string(entry.range.name) + ": " + std::string(entry.range.unit) + ", " +
+               number(entry.range.low) + " to " + number(entry.range.high) + ", default " + number(entry.value) + "\n";
+    }
+    return doc + "  wheels: sim.TwoWheel() or sim.FourWheel(); sensors: a list of sim.LineSensor and sim.DistanceSensor";
+}
+
 void registerRobot(py::module_& m) {
     const sim::DriveConfig d;
-    py::class_<sim::DriveConfig>(m, "Robot",
-                                 "A simulated robot. Lengths of the footprint and the sensor mounts are in cm, the "
-                                 "drive geometry in m. The defaults describe a small two-wheeled robot with "
-                                 "motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s at full speed.")
+    static const std::string doc = robotDoc(d);
+    py::class_<sim::DriveConfig>(m, "Robot", doc.c_str())
         .def(py::init([](std::string name, sim::WheelLayout wheels, float wheelRadius, float trackWidth, float wheelBase,
                          float footprintWidth, float footprintLength, float pivotX, float pivotY, float maxWheelRate,
                          float timeConstant, float radPerTick, float ticksPerSecondPerBemf, float viscousFriction,
@@ -328,7 +346,8 @@ void registerRobot(py::module_& m) {
         .def_readonly("pivot_y", &sim::DriveConfig::pivotY, "cm: the same, to the left")
         .def_readonly("max_wheel_rate", &sim::DriveConfig::maxWheelRate, "rad/s of a wheel at 100 %")
         .def_readonly("time_constant", &sim::DriveConfig::motorTimeConstant, "s for a wheel to follow its command")
-        .def_readonly("rad_per_tick", &sim::DriveConfig::radPerTick, "wheel angle of one encoder tick")
+        .def_readonly("rad_per_tick", &sim::DriveConfig::radPerTick,
+                      "rad: wheel angle of one encoder tick (a Motor's calibration ticks_to_rad must match it)")
         .def_readonly("ticks_per_second_per_bemf", &sim::DriveConfig::ticksPerSecondPerBemf,
                       "encoder ticks per second of one BEMF unit")
         .def_readonly("viscous_friction", &sim::DriveConfig::viscousFriction, "1/s")

@@ -53,7 +53,7 @@ def devio_start():
 
 @pytest.fixture
 def devio_seed():
-    """Seed of the sensor noise and of the simulator's BEMF noise."""
+    """Seed of the whole run: the mock's sensor noise, the simulator's BEMF noise and the IMU's drift."""
     return 0
 
 

@@ -85,8 +85,10 @@ def types_agree(runtime, stub):
     """Whether a stub's type says what pybind11's text says. The stub may be more precise
     (`tuple[float, float, float]` for `tuple`, a private protocol or type variable for what
     a caster accepts, `Self` for `object`); pybind11 writes no `| None` for holders and
-    pointers, which take and give None, and its `list[X]` argument takes any sequence."""
+    pointers, which take and give None, writes `Optional[X]` for `X | None`, and its
+    `list[X]` argument takes any sequence."""
     runtime, stub = unqualified(runtime), unqualified(stub)
+    runtime = re.sub(r"^Optional\[(.*)\]$", r"\1", runtime)
     if runtime == "object" or re.search(r"\b_[A-Z]", stub):
         return True
     stub = re.sub(r"^Sequence\[", "list[", stub.removesuffix(" | None"))

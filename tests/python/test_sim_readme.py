@@ -18,7 +18,7 @@ def readme_blocks(language="python"):
 
 
 def test_readme_program_passes_its_test(user_suite, tmp_path):
-    program, test = readme_blocks()
+    program, test = readme_blocks()[-2:]  # "In a test suite", the last subsection
     (tmp_path / "my_robot.py").write_text(program)
     result = user_suite(test, name="test_my_robot.py")
     assert "1 passed" in result.stdout, result.stdout + result.stderr

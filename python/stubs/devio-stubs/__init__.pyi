@@ -23,6 +23,10 @@ class _Pybind11Enum:
     def __getstate__(self) -> int: ...
     def __setstate__(self, state: int) -> None: ...
 
+# With a devio.sim.Simulator attached, every reading follows the simulated body: heading
+# in rad integrated from the z gyro (same sign, not wrapped), linear acceleration in
+# m/s^2 and integrated velocity in m/s in the body frame (x forward, y left), with the
+# mock's noise; without one, heading and those two triples are exactly zero.
 class IMU:
     def __init__(self) -> None:
         """Create an IMU instance"""
@@ -72,6 +76,12 @@ class DigitalSensor:
     def port(self) -> int: ...
 
 # Not constructible from Python: the interface of every motor that native code hands out.
+# Units: percent -100..100; velocity in BEMF units; positions in encoder ticks. With a
+# devio.sim.Simulator attached, move_to_position and move_relative (relative to the
+# current position) run the coprocessor's position control on the simulated wheel at
+# |velocity|, is_done() is False until the goal is reached, and any later set_speed,
+# set_velocity, off or brake cancels the move; without one they do nothing and is_done()
+# is always True.
 class IMotor:
     def set_speed(self, percent: int) -> None: ...
     def set_velocity(self, velocity: int) -> None:

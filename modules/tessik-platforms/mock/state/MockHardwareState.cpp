@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -87,24 +88,59 @@ float MockHardwareState::noiseSample() { return standardNormal() * noiseStddev +
 
 float MockHardwareState::addNoise(float value) { return value + noiseSample(); }
 
-float MockHardwareState::accelX() { return addNoise(accel[0]); }
-float MockHardwareState::accelY() { return addNoise(accel[1]); }
-float MockHardwareState::accelZ() { return addNoise(accel[2]); }
-float MockHardwareState::gyroX() { return addNoise(gyro[0]); }
-float MockHardwareState::gyroY() { return addNoise(gyro[1]); }
-float MockHardwareState::magX() { return addNoise(mag[0]); }
-float MockHardwareState::magY() { return addNoise(mag[1]); }
-float MockHardwareState::magZ() { return addNoise(mag[2]); }
+namespace {
+
+constexpr std::size_t kNoAxis = 3;  // a channel that the simulated motion leaves as it is
+
+}  // namespace
+
+// Every IMU read advances an attached simulator, so a program polling the IMU on the
+// real-time clock sees the robot move.
+float MockHardwareState::imuChannel(float value, std::size_t simulatedAxis) {
+    const auto motion = fromSimulator([&](ISimulator& sim) {
+        return simulatedAxis < kNoAxis ? sim.imu().linearAcceleration[simulatedAxis] : 0.0f;
+    });
+    return addNoise(value + motion.value_or(0.0f));
+}
+
+float MockHardwareState::accelX() { return imuChannel(accel[0], 0); }
+float MockHardwareState::accelY() { return imuChannel(accel[1], 1); }
+float MockHardwareState::accelZ() { return imuChannel(accel[2], 2); }
+float MockHardwareState::gyroX() { return imuChannel(gyro[0], kNoAxis); }
+float MockHardwareState::gyroY() { return imuChannel(gyro[1], kNoAxis); }
+float MockHardwareState::magX() { return imuChannel(mag[0], kNoAxis); }
+float MockHardwareState::magY() { return imuChannel(mag[1], kNoAxis); }
+float MockHardwareState::magZ() { return imuChannel(mag[2], kNoAxis); }
 
 float MockHardwareState::gyroZ() {
-    {
-        std::lock_guard lock(simMutex);
-        advanceSimulationLocked();
-        if (simulator) {
-            return addNoise(simulator->yawRate());
-        }
+    const auto rate = fromSimulator([](ISimulator& sim) { return sim.yawRate(); });
+    return addNoise(rate.value_or(gyro[2]));
+}
+
+float MockHardwareState::imuHeading() {
+    return fromSimulator([](ISimulator& sim) { return sim.imu().heading; }).value_or(0.0f);
+}
+
+std::array<float, 3> MockHardwareState::imuTriple(std::array<float, 3> SimulatedImu::*field) {
+    auto value = fromSimulator([field](ISimulator& sim) { return sim.imu().*field; });
+    if (!value) {
+        return {};
     }
-    return addNoise(gyro[2]);
+    for (float& axis : *value) {
+        axis = addNoise(axis);
+    }
+    return *value;
+}
+
+std::array<float, 3> MockHardwareState::linearAcceleration() { return imuTriple(&SimulatedImu::linearAcceleration); }
+
+std::array<float, 3> MockHardwareState::integratedVelocity() { return imuTriple(&SimulatedImu::integratedVelocity); }
+
+void MockHardwareState::resetIntegratedVelocity() {
+    std::lock_guard lock(simMutex);
+    if (simulator) {
+        simulator->resetIntegratedVelocity();
+    }
 }
 
 std::uint16_t MockHardwareState::analogValue(std::uint8_t port) {
@@ -131,6 +167,10 @@ std::uint16_t MockHardwareState::analogValue(std::uint8_t port) {
 bool MockHardwareState::digitalValue(std::uint8_t port) {
     if (port >= kDigitalPorts) {
         return false;
+    }
+    if (const auto scripted = fromSimulator([port](ISimulator& sim) { return sim.digitalValue(port); });
+        scripted && *scripted) {
+        return **scripted;
     }
     std::lock_guard lock(stateMutex);
     return ((digitalWord >> port) & 1u) != 0;
@@ -178,11 +218,8 @@ std::int32_t MockHardwareState::motorPosition(std::uint8_t port) {
     if (port >= kMotorPorts) {
         return 0;
     }
-    {
-        std::lock_guard lock(simMutex);
-        if (simulator) {
-            return simulator->motorPosition(port);
-        }
+    if (const auto ticks = fromSimulator([port](ISimulator& sim) { return sim.motorPosition(port); })) {
+        return *ticks;
     }
     std::lock_guard lock(stateMutex);
     return static_cast<std::int32_t>(std::lround(motors[port].position));
@@ -192,11 +229,8 @@ float MockHardwareState::motorBemf(std::uint8_t port) {
     if (port >= kMotorPorts) {
         return 0.0f;
     }
-    {
-        std::lock_guard lock(simMutex);
-        if (simulator) {
-            return static_cast<float>(simulator->motorBemf(port));
-        }
+    if (const auto bemf = fromSimulator([port](ISimulator& sim) { return sim.motorBemf(port); })) {
+        return static_cast<float>(*bemf);
     }
     std::lock_guard lock(stateMutex);
     return motors[port].bemf;
@@ -208,6 +242,66 @@ void MockHardwareState::setServo(std::uint8_t port, std::uint8_t mode, std::int1
     }
     std::lock_guard lock(stateMutex);
     servos[port] = ServoRecord{mode, position};
+}
+
+void MockHardwareState::moveMotorToPosition(std::uint8_t port, std::int32_t velocity, std::int32_t goal) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    std::lock_guard lock(simMutex);
+    if (simulator) {
+        simulator->moveMotorTo(port, velocity, goal);
+    }
+}
+
+void MockHardwareState::moveMotorRelative(std::uint8_t port, std::int32_t velocity, std::int32_t delta) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    std::lock_guard lock(simMutex);
+    if (simulator) {
+        // A goal past the counter's range stops at its end rather than wrapping round.
+        const std::int64_t goal = std::clamp<std::int64_t>(
+            std::int64_t{simulator->motorPosition(port)} + delta, std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max());
+        simulator->moveMotorTo(port, velocity, static_cast<std::int32_t>(goal));
+    }
+}
+
+// Read by programs that wait for a move, so it advances the simulator like a sensor read.
+bool MockHardwareState::motorMoveDone(std::uint8_t port) {
+    if (port >= kMotorPorts) {
+        return true;
+    }
+    return fromSimulator([port](ISimulator& sim) { return sim.motorMoveDone(port); }).value_or(true);
+}
+
+void MockHardwareState::resetMotorPosition(std::uint8_t port) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    std::lock_guard lock(simMutex);
+    if (simulator) {
+        simulator->resetMotorPosition(port);
+    }
+}
+
+void MockHardwareState::setMotorTickSize(std::uint8_t port, std::optional<double> radPerTick) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    std::lock_guard lock(stateMutex);
+    motorTickSizes[port] = radPerTick;
+}
+
+std::optional<double> MockHardwareState::motorTickSize(std::uint8_t port) {
+    std::lock_guard lock(stateMutex);
+    return port < kMotorPorts ? motorTickSizes[port] : std::nullopt;
+}
+
+std::optional<float> MockHardwareState::simulatedRadPerTick(std::uint8_t port) {
+    std::lock_guard lock(simMutex);
+    return simulator ? simulator->motorRadPerTick(port) : std::nullopt;
 }
 
 bool MockHardwareState::hasSimulator() {

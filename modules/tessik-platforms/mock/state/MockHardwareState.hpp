@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "sim/physics/SimPose.hpp"
 #include "state/ISimulator.hpp"
@@ -68,6 +69,28 @@ public:
     float motorBemf(std::uint8_t port);
     void setServo(std::uint8_t port, std::uint8_t mode, std::int16_t position);
 
+    // The coprocessor's position control. Without a simulator the moves have no effect
+    // and every move reads as done; ports above 3 likewise.
+    void moveMotorToPosition(std::uint8_t port, std::int32_t velocity, std::int32_t goal);  // BEMF units, ticks
+    void moveMotorRelative(std::uint8_t port, std::int32_t velocity, std::int32_t delta);   // from the current position
+    bool motorMoveDone(std::uint8_t port);
+    void resetMotorPosition(std::uint8_t port);
+    // rad per encoder tick of the simulated wheel on `port`; none without a simulator
+    // or when the port drives no wheel.
+    std::optional<float> simulatedRadPerTick(std::uint8_t port);
+    // The tick size (rad) that the live Motor on a port is calibrated with, as the device
+    // reports it (none once it is gone), so that attaching a simulator can compare it
+    // with its wheels'. Ports above 3: ignored, none.
+    void setMotorTickSize(std::uint8_t port, std::optional<double> radPerTick);
+    std::optional<double> motorTickSize(std::uint8_t port);
+
+    // The IMU firmware's outputs. Without a simulator: heading 0, zero triples, and the
+    // reset does nothing; with one, the triples carry the noise of every channel.
+    float imuHeading();                            // rad
+    std::array<float, 3> linearAcceleration();     // m/s^2
+    std::array<float, 3> integratedVelocity();     // m/s
+    void resetIntegratedVelocity();
+
     bool hasSimulator();
     void advanceSimulation();
     void resetOdometryOrigin();
@@ -92,14 +115,32 @@ public:
 
     // For test suites only (nothing in the library calls it): motor and servo records,
     // odometry origin and the simulator slot back to their start values, the simulator
-    // detached and destroyed, stepping off on the real-time clock. Port claims belong to
-    // the device layer and are untouched; the noise source runs on.
+    // detached and destroyed, stepping off on the real-time clock. Port claims and the
+    // tick sizes of live motors belong to the device layer and are untouched; the noise
+    // source runs on.
     void resetToStartValues();
 
 private:
     MockHardwareState();
 
     void advanceSimulationLocked();  // simMutex held by the caller
+
+    // Under simMutex: steps an attached simulator by the time passed, then returns
+    // read(simulator), or none when no simulator is attached.
+    template <class Read>
+    auto fromSimulator(Read&& read) -> std::optional<decltype(read(std::declval<ISimulator&>()))> {
+        std::lock_guard lock(simMutex);
+        advanceSimulationLocked();
+        if (!simulator) {
+            return std::nullopt;
+        }
+        return read(*simulator);
+    }
+    // A channel read with noise: the channel's value, plus the simulated body's linear
+    // acceleration along `simulatedAxis` (0-2; any other: none) when a simulator is attached.
+    float imuChannel(float value, std::size_t simulatedAxis);
+    // A triple of the simulated IMU firmware with noise on each axis; zeros without a simulator.
+    std::array<float, 3> imuTriple(std::array<float, 3> SimulatedImu::*field);
     float standardNormal();
 
     std::mutex stateMutex;
@@ -107,6 +148,7 @@ private:
     std::array<ServoRecord, kServoPorts> servos{};
     std::array<std::uint16_t, kAnalogPorts> analogValues{};
     std::uint16_t digitalWord = 0;
+    std::array<std::optional<double>, kMotorPorts> motorTickSizes{};
 
     std::mt19937 noiseEngine;
     float noiseMean = 0.0f;

@@ -1,7 +1,7 @@
 """The drive simulator of the mock platform: describe a robot and its world, attach a Simulator, run it on a virtual clock, inspect what the program commanded and draw where the robot went."""
 
 import os
-from collections.abc import Callable, Mapping, Sequence
+from collections.abc import Callable, Iterable, Mapping, Sequence
 from contextlib import AbstractContextManager
 from dataclasses import dataclass
 from pathlib import Path
@@ -16,7 +16,7 @@ from .. import _Pybind11Enum
 _Path = TypeVar("_Path", str, os.PathLike[str])
 
 class Pose:
-    """A pose in the simulated world: x and y of the robot's pose point in cm, heading in radians, counter-clockwise from the x axis."""
+    """A pose in the simulated world: x and y of the robot's pose point in cm (-100000 to 100000), heading in rad (-6.2832 to 6.2832), counter-clockwise from the x axis. Not ostrel.foundation.Pose, which is in metres."""
 
     __hash__: ClassVar[None]  # type: ignore[assignment]
     def __init__(self, x: float = 0.0, y: float = 0.0, heading: float = 0.0) -> None: ...
@@ -53,13 +53,13 @@ class Shape:
     def thickness(self) -> float: ...
 
 def Wall(x1: float, y1: float, x2: float, y2: float, thickness: float = 0.0) -> Shape:
-    """A wall from (x1, y1) to (x2, y2) in cm, `thickness` cm wide (0: a thin wall). The robot stops at it or slides along it, and distance sensors see it."""
+    """A wall from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to 10000; 0: a thin wall). The robot stops at it or slides along it, and distance sensors see it."""
 
 def Line(x1: float, y1: float, x2: float, y2: float, thickness: float = 1.5) -> Shape:
-    """A line on the floor from (x1, y1) to (x2, y2) in cm, `thickness` cm wide (line sensors see at least 1.5 cm). Only line sensors see it."""
+    """A line on the floor from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to 10000; line sensors see at least 1.5 cm). Only line sensors see it."""
 
 class World:
-    """The simulated world: an arena of `width` x `height` cm with walls along its border (none when either is 0), and walls and floor lines."""
+    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), and walls and floor lines."""
 
     def __init__(self, width: float = 0.0, height: float = 0.0, shapes: Sequence[Shape] = ...) -> None: ...
     @property
@@ -96,12 +96,12 @@ class Sensor:
     def name(self) -> str: ...
 
 def LineSensor(port: int, x: float = 0.0, y: float = 0.0, name: str = "") -> Sensor:
-    """A floor line sensor on analog `port` (0-5): reads 0 over a line and 1023 elsewhere."""
+    """A floor line sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame: reads 0 over a line and 1023 elsewhere."""
 
 def DistanceSensor(
     port: int, x: float = 0.0, y: float = 0.0, angle: float = 0.0, range: float = 80.0, name: str = ""
 ) -> Sensor:
-    """An infrared distance sensor on analog `port` (0-5), looking `angle` rad from the robot's heading and seeing walls up to `range` cm away: about 727 below 10 cm, falling to 188 at 45 cm and beyond, 275 when nothing is in range."""
+    """An infrared distance sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame, looking `angle` rad (-6.2832 to 6.2832) from the robot's heading and seeing walls up to `range` cm (0.1 to 10000) away. Its reading, by the distance d to the wall: 0 at contact, rising by 242.5 per cm (121 at 0.5 cm, 242 at 1 cm, 485 at 2 cm) to 727 at 3 cm; 727 from 3 to 10 cm; then falling (421 at 20 cm, 279 at 30 cm) to about 200 just below 45 cm; 188 from 45 cm on; 275 when no wall is within `range`."""
 
 @final
 class DriveLayout(_Pybind11Enum):
@@ -128,7 +128,25 @@ def FourWheel(ports: Sequence[int] = ..., reversed: Sequence[bool] = ...) -> Whe
     """Four omnidirectional wheels on motor ports 0-3: wheels 0 and 2 on the left, 1 and 3 on the right."""
 
 class Robot:
-    """A simulated robot. Lengths of the footprint and the sensor mounts are in cm, the drive geometry in m. The defaults describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s at full speed."""
+    """A simulated robot. The drive geometry is in m, the footprint, pivot and sensor mounts in cm. The defaults describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s at full speed. A value outside its range raises ValueError naming the parameter, its unit and the range. rad_per_tick is the encoder's tick size; a devio.Motor on a wheel's port must be calibrated with the same ticks_to_rad while the simulator is attached.
+
+    Keyword arguments (unit, accepted range, default):
+      wheel_radius: m, 0.005 to 0.5, default 0.03
+      track_width: m, 0.02 to 2.0, default 0.15
+      wheel_base: m, 0.02 to 2.0, default 0.15
+      footprint_width: cm, 1.0 to 500.0, default 18.0
+      footprint_length: cm, 1.0 to 500.0, default 20.0
+      pivot_x: cm, -500.0 to 500.0, default 0.0
+      pivot_y: cm, -500.0 to 500.0, default 0.0
+      max_wheel_rate: rad/s, 0.1 to 1000.0, default 20.0
+      time_constant: s, 0.0 to 10.0, default 0.1
+      rad_per_tick: rad, 1e-06 to 6.2832, default 0.004363323
+      ticks_per_second_per_bemf: ticks/s per BEMF unit, 0.001 to 1000.0, default 1.0
+      viscous_friction: 1/s, 0.0 to 1000.0, default 0.5
+      coulomb_friction: rad/s^2, 0.0 to 10000.0, default 1.0
+      bemf_noise: BEMF units, 0.0 to 10000.0, default 0.0
+      wheels: sim.TwoWheel() or sim.FourWheel(); sensors: a list of sim.LineSensor and sim.DistanceSensor
+    """
 
     def __init__(
         self,
@@ -193,7 +211,7 @@ class Robot:
 
     @property
     def rad_per_tick(self) -> float:
-        """wheel angle of one encoder tick"""
+        """rad: wheel angle of one encoder tick (a Motor's calibration ticks_to_rad must match it)"""
 
     @property
     def ticks_per_second_per_bemf(self) -> float:
@@ -291,11 +309,11 @@ class VirtualClock:
         """Moves the clock on by `seconds`, stepping an attached simulator once per slice."""
 
 class Simulator:
-    """A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands then drive it, and encoder, BEMF, gyro, odometry and the simulated analog sensors read from it. Use it as a context manager to detach it at the end."""
+    """A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands, position moves included, then drive it; encoders, BEMF, every IMU reading, odometry, the simulated analog sensors and the scripted inputs read from it, and every such read advances it. `seed` fixes the BEMF noise, the IMU's drift and, on attach, the mock's sensor noise, so a run on a VirtualClock repeats bit for bit. Use it as a context manager to detach it at the end."""
 
     def __init__(self, robot: Robot = ..., world: World = ..., start: Pose = ..., seed: int = 5489) -> None: ...
     def attach(self, clock: VirtualClock | None = None) -> Self:
-        """Attaches this simulator (replacing any other) with stepping on: by `clock`, or without one by real time, each sensor read stepping it by the time passed (at most 0.05 s). Returns the simulator."""
+        """Attaches this simulator (replacing any other) with stepping on: by `clock`, or without one by real time, each read it answers stepping it by the time passed (at most 0.05 s). Restarts the mock's sensor noise from the simulator's seed. Returns the simulator."""
 
     def detach(self) -> None:
         """Detaches this simulator if it is attached; devices read the stored values again. Its pose and trail stay readable."""
@@ -339,6 +357,22 @@ class Simulator:
     @property
     def timeline(self) -> list[TimelineSample]:
         """What the simulator did while attached, sampled on simulated time (every 0.05 s at first), oldest first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second one is dropped and the spacing doubles, so a long run keeps evenly spaced samples over its whole time."""
+
+    @property
+    def time(self) -> float:
+        """Seconds of simulated time: the sum of this simulator's steps so far. Scripted inputs wait for it."""
+
+    def place(self, pose: Pose) -> None:
+        """Puts the robot down at `pose` (cm, cm, rad) at once, as a hand would: wheel rates, commands, trail and time go on, and the IMU feels no motion from the move."""
+
+    def set_digital(self, port: int, value: bool, at: float | None = None) -> None:
+        """Digital input `port` (0-15) reads `value` from `at` seconds of simulated time on (see `time`; now when None). While attached, the scripted value answers DigitalSensor.read() instead of the stored one."""
+
+    def set_analog(self, port: int, value: int, at: float | None = None) -> None:
+        """Analog input `port` (0-5) reads `value` (0-1023) from `at` seconds of simulated time on (now when None), without noise and in place of a simulated sensor on that port."""
+
+    def press(self, port: int, at: float | None = None, duration: float = 0.2) -> None:
+        """A button on digital input `port` (0-15) pressed at `at` seconds of simulated time (now when None) and released `duration` seconds (> 0) later: it reads True in between and False after."""
 
     def svg(self) -> str:
         """The picture as SVG text: the arena with axes in cm and a scale bar, the floor lines, the walls, the trail coloured by time, the wall contacts, the robot's footprint and sensors at its pose, and the start marker."""
@@ -419,6 +453,90 @@ def run(
     """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
 
     `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0 or a seed that is not a 32-bit unsigned number."""
+
+# Sweeps: many runs of one program, on this machine or a Dask cluster.
+
+@dataclass(frozen=True)
+class SweepRun:
+    """One row of a sweep's table: the run's seed, parameters and start (None: the board's), whether it succeeded by the program's own check, its outcome ("finished", "time limit", "exception", "exit N", or "crashed", "hung", "no result", "lost" for a run that left no result) and error, the simulated seconds, distance, wall contacts and end pose (None when it left no result), the wall-clock seconds it took, and `replay`, the command that repeats it alone."""
+
+    index: int
+    seed: int
+    params: dict[str, int | float | str]
+    start: str | None
+    success: bool
+    outcome: str
+    error: str | None
+    exit_code: int | None
+    sim_seconds: float | None
+    distance_cm: float | None
+    wall_contacts: int | None
+    end_pose: dict[str, float] | None
+    wall_seconds: float | None
+    replay: str
+    trail: list[list[float]] = ...
+    def to_dict(self) -> dict[str, object]:
+        """The row as JSON writes it (without the trail)."""
+
+    def badness(self) -> tuple[object, ...]:
+        """Sort key, worst first: failures, then the most wall contacts, then the least distance."""
+
+@dataclass
+class SweepResult:
+    """The runs of a sweep in plan order (each parameter combination, seed by seed), the success rate with its Wilson score interval, the worst runs; `interrupted` when Ctrl-C stopped it early, `planned` the number of runs asked for, `files` what save() wrote."""
+
+    runs: list[SweepRun]
+    planned: int
+    program: str
+    board: str | None
+    seconds: float
+    where: str
+    interrupted: bool = False
+    wall_seconds: float = 0.0
+    confidence: float = 0.95
+    files: dict[str, Path] = ...
+    @property
+    def successes(self) -> int: ...
+    @property
+    def success_rate(self) -> float: ...
+    @property
+    def interval(self) -> tuple[float, float]: ...
+    @property
+    def failures(self) -> list[SweepRun]: ...
+    def worst(self, count: int = 10) -> list[SweepRun]: ...
+    def by_params(self) -> list[tuple[dict[str, int | float | str], int, int, tuple[float, float]]]:
+        """Per parameter combination: its values, successes, runs and Wilson interval."""
+
+    def summary(self) -> dict[str, object]: ...
+    def summary_text(self, worst: int | None = 10) -> str:
+        """The summary as text, with the replay command of the `worst` failed runs (None: of every failed run, as summary.txt has them)."""
+
+    def to_dict(self) -> dict[str, object]: ...
+    def save_json(self, path: str | os.PathLike[str]) -> Path: ...
+    def save_csv(self, path: str | os.PathLike[str]) -> Path:
+        """One line per run; a column per parameter, the end pose in three columns."""
+
+    def save_picture(self, path: str | os.PathLike[str]) -> Path:
+        """Every run's trail over the board, failures in red."""
+
+    def save(self, folder: str | os.PathLike[str]) -> dict[str, Path]:
+        """results.csv, results.json, summary.txt and trails.svg in `folder` (made if needed)."""
+
+def sweep(
+    program: str | os.PathLike[str],
+    *,
+    board: str | os.PathLike[str] | None = None,
+    seeds: int | Iterable[int] = 100,
+    start_jitter: tuple[float, float] | None = None,
+    params: Mapping[str, Sequence[int | float | str]] | None = None,
+    workers: int | None = None,
+    scheduler: str | object | None = None,
+    seconds: float = 60.0,
+    time_limit: float | None = None,
+    out: str | os.PathLike[str] | None = None,
+    progress: bool | None = None,
+) -> SweepResult:
+    """Runs the program file `program` once per seed (a count N means 0 to N-1) under every combination of `params` ({name: values}, read by the program as devio.sim.params), each run a `python -m devio.sim run` process of its own with at most `seconds` simulated and `time_limit` wall-clock seconds (default 60 + seconds). `start_jitter` (cm, deg) moves each run's start from the board's first start by a draw from the seed, so `run --seed N --start ...` (SweepRun.replay) repeats a row exactly. The runs go to `workers` processes at a time on this machine (default one per core), or with `scheduler` (an address or a distributed.Client) to a Dask cluster. A crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows so far (`interrupted`). `out` is a folder for results.csv, results.json, summary.txt and trails.svg. `progress`: a bar on a terminal, plain lines elsewhere, False for none."""
 
 # Replays of a run.
 

@@ -52,7 +52,9 @@ void IMU::read(float* acceleration, float* angularVelocity, float* magneticField
 
 void IMU::calibrate() { TESSIK_LOG(info, "[IMU Mock] Calibration complete (simulated)."); }
 
-float IMU::getHeading() { return 0.0f; }
+// The firmware's heading, linear acceleration and integrated velocity come from an
+// attached simulator's motion; without one they are zero.
+float IMU::getHeading() { return hardware().imuHeading(); }
 
 void IMU::getAngularVelocity(float* angularVelocity) {
     if (angularVelocity == nullptr) {
@@ -64,22 +66,21 @@ void IMU::getAngularVelocity(float* angularVelocity) {
     angularVelocity[2] = state.gyroZ();
 }
 
-// The mock has no firmware fusion: gravity-free acceleration and integrated velocity are zero.
 void IMU::getLinearAcceleration(float* linearAcceleration) {
     if (linearAcceleration == nullptr) {
         throw std::runtime_error("IMU getLinearAcceleration failed! Output pointer is null.");
     }
-    std::fill_n(linearAcceleration, 3, 0.0f);
+    std::ranges::copy(hardware().linearAcceleration(), linearAcceleration);
 }
 
 void IMU::getIntegratedVelocity(float* velocity) {
     if (velocity == nullptr) {
         throw std::runtime_error("IMU getIntegratedVelocity failed! Output pointer is null.");
     }
-    std::fill_n(velocity, 3, 0.0f);
+    std::ranges::copy(hardware().integratedVelocity(), velocity);
 }
 
-void IMU::resetIntegratedVelocity() {}
+void IMU::resetIntegratedVelocity() { hardware().resetIntegratedVelocity(); }
 
 bool IMU::isReady() { return true; }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "state/MockHardwareState.hpp"
+#include "state/TickSize.hpp"
 #include "tessik/devio/PortRegistries.hpp"
 #include "tessik/devio/TruncatingCast.hpp"
 #include "tessik/logging/Log.hpp"
@@ -23,6 +24,15 @@ std::uint8_t portByte(std::int32_t port) { return static_cast<std::uint8_t>(port
 
 void stopPort(std::uint8_t port) { hardware().setMotorCommand(port, MotorDirection::Stopped, 0); }
 
+// An attached simulator counts encoder ticks with its wheel's own tick size, so a motor
+// on a wheel's port must be calibrated with the same; the state remembers the live
+// motors' tick sizes, so that attaching a simulator can check them too.
+void requireSimulatedTickSize(std::int32_t port, const foundation::MotorCalibration& calibration) {
+    if (const auto wheel = hardware().simulatedRadPerTick(portByte(port))) {
+        mock::requireSameTickSize(port, calibration.ticks_to_rad, *wheel);
+    }
+}
+
 }  // namespace
 
 Motor::Motor(std::int32_t port, bool inverted, const foundation::MotorCalibration& calibration)
@@ -32,7 +42,9 @@ Motor::Motor(std::int32_t port, bool inverted, const foundation::MotorCalibratio
     motorPorts.claim(port);
     try {
         hardware().ensureReady();
+        requireSimulatedTickSize(port, this->calibration);
         TESSIK_LOG(info, "Mock Motor ctor port={} inverted={}", port, inverted);
+        hardware().setMotorTickSize(portByte(port), this->calibration.ticks_to_rad);
     } catch (...) {
         // No destructor runs for a half-built motor, so the claim must not outlive it.
         motorPorts.release(port);
@@ -42,6 +54,7 @@ Motor::Motor(std::int32_t port, bool inverted, const foundation::MotorCalibratio
 
 Motor::~Motor() {
     Motor::brake();
+    hardware().setMotorTickSize(portByte(port), std::nullopt);
     motorPorts.release(port);
 }
 
@@ -67,11 +80,19 @@ void Motor::setVelocity(std::int32_t velocity) {
     hardware().setMotorVelocity(portByte(port), velocity);
 }
 
-// Position moves run in the coprocessor firmware, which the mock does not have.
-void Motor::moveToPosition(std::int32_t, std::int32_t) {}
-void Motor::moveRelative(std::int32_t, std::int32_t) {}
-bool Motor::isDone() { return true; }
-void Motor::resetPositionCounter() {}
+// Position moves run in the coprocessor firmware: an attached simulator runs them on its
+// wheels; without one they have no effect and every move reads as done.
+void Motor::moveToPosition(std::int32_t velocity, std::int32_t goalPosition) {
+    hardware().moveMotorToPosition(portByte(port), velocity, goalPosition);
+}
+
+void Motor::moveRelative(std::int32_t velocity, std::int32_t deltaPosition) {
+    hardware().moveMotorRelative(portByte(port), velocity, deltaPosition);
+}
+
+bool Motor::isDone() { return hardware().motorMoveDone(portByte(port)); }
+
+void Motor::resetPositionCounter() { hardware().resetMotorPosition(portByte(port)); }
 
 std::int32_t Motor::getPosition() { return hardware().motorPosition(portByte(port)); }
 
@@ -92,7 +113,9 @@ const foundation::MotorCalibration& Motor::getCalibration() const { return calib
 
 void Motor::setCalibration(const foundation::MotorCalibration& newCalibration) {
     newCalibration.validate();
+    requireSimulatedTickSize(port, newCalibration);
     calibration = newCalibration;
+    hardware().setMotorTickSize(portByte(port), calibration.ticks_to_rad);
     TESSIK_LOG(info, "Mock Motor port={} setCalibration ticks_to_rad={}", port, calibration.ticks_to_rad);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 
 #include "LogCapture.hpp"
 #include "state/MockHardwareState.hpp"
+#include "state/testing/NullSimulator.hpp"
 #include "tessik/devio/PortRegistries.hpp"
 
 namespace {
@@ -194,6 +196,34 @@ TEST_F(MotorTest, EnableAllAndHeartbeatChangeNothing) {
     Motor::sendHeartbeat();
     expectRecord(3, MotorDirection::Forward, 12);
     EXPECT_THAT(log.from(kMotorSource), ElementsAre(info("Mock Motor enableAll executed (no-op on mock)")));
+}
+
+// A simulated wheel on port 0 whose encoder ticks are 0.01 rad.
+struct CoarseWheel : tessik::mock::testing::NullSimulator {
+    std::optional<float> motorRadPerTick(std::uint8_t port) override {
+        return port == 0 ? std::optional<float>(0.01f) : std::nullopt;
+    }
+};
+
+TEST_F(MotorTest, WithASimulatorTheCalibrationMustMatchTheWheelsTickSize) {
+    state.attachSimulator(std::make_unique<CoarseWheel>());
+    EXPECT_THAT([] { Motor(0); },
+                ThrowsMessage<std::invalid_argument>(::testing::StartsWith(
+                    "Motor port 0: calibration ticks_to_rad 0.004363323129985824 rad per tick differs from the "
+                    "simulated wheel's rad_per_tick 0.01 rad per tick")));
+    EXPECT_FALSE(motorPorts.isClaimed(0));
+    EXPECT_EQ(state.motorTickSize(0), std::nullopt);
+
+    {
+        Motor motor(0, false, {0.01, 0.5});
+        EXPECT_EQ(state.motorTickSize(0), 0.01);
+        EXPECT_THROW(motor.setCalibration({0.02, 0.5}), std::invalid_argument);
+        EXPECT_EQ(motor.getCalibration(), (MotorCalibration{0.01, 0.5}));
+        Motor unwired(1, false, {0.02, 0.5});
+        EXPECT_EQ(state.motorTickSize(1), 0.02) << "a port without a wheel takes any calibration";
+    }
+    EXPECT_EQ(state.motorTickSize(0), std::nullopt) << "forgotten with the motor";
+    state.detachSimulator();
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ std::int32_t roundToInt32(float value) {
 
 }  // namespace
 
-DriveSimulator::DriveSimulator(DriveConfig configuration) : config(std::move(configuration)), rng(config.seed) {
+DriveSimulator::DriveSimulator(DriveConfig configuration)
+    : config(std::move(configuration)), rng(config.seed), imuModel(config.seed) {
     if (!config.startPoses.empty()) {
         placeAt(config.startPoses.front().pose);
     }
@@ -53,6 +54,7 @@ void DriveSimulator::setMotorPercent(std::uint8_t port, std::int32_t percent) {
     if (port >= kMotorPorts) {
         return;
     }
+    state.moves[port].active = false;
     const auto clamped = static_cast<float>(std::clamp(percent, -100, 100));
     state.targetRate[port] = clamped / 100.0f * config.maxWheelRate;
 }
@@ -61,7 +63,35 @@ void DriveSimulator::setMotorVelocity(std::uint8_t port, std::int32_t velocity) 
     if (port >= kMotorPorts) {
         return;
     }
+    state.moves[port].active = false;
     state.targetRate[port] = static_cast<float>(velocity) * config.radPerTick * config.ticksPerSecondPerBemf;
+}
+
+void DriveSimulator::moveMotorTo(std::uint8_t port, std::int32_t velocity, std::int32_t goal) {
+    if (port >= kMotorPorts || !wheelOfPort(port)) {
+        return;
+    }
+    const float speed = std::fabs(static_cast<float>(velocity)) * config.radPerTick * config.ticksPerSecondPerBemf;
+    state.moves[port] = {true, goal, speed};
+    state.targetRate[port] = 0.0f;
+}
+
+bool DriveSimulator::motorMoveDone(std::uint8_t port) { return port >= kMotorPorts || !state.moves[port].active; }
+
+void DriveSimulator::resetMotorPosition(std::uint8_t port) {
+    const DrivenWheels wheels = drivenWheels(config);
+    for (std::size_t i = 0; i < wheels.count; ++i) {
+        if (wheels.ports[i] == port) {
+            state.wheelAngle[i] = 0.0f;
+        }
+    }
+}
+
+std::optional<float> DriveSimulator::motorRadPerTick(std::uint8_t port) {
+    if (!wheelOfPort(port)) {
+        return std::nullopt;
+    }
+    return config.radPerTick;
 }
 
 std::optional<std::size_t> DriveSimulator::wheelOfPort(std::uint8_t port) const {

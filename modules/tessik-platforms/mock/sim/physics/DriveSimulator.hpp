@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "sim/physics/DriveConfig.hpp"
+#include "sim/physics/ImuModel.hpp"
+#include "sim/physics/PositionControl.hpp"
 #include "sim/physics/SimPose.hpp"
 #include "state/ISimulator.hpp"
 
@@ -25,6 +27,7 @@ struct DriveState {
     std::array<float, 4> wheelAngle{};  // rad, accumulated, by wheel
     float yawRate = 0.0f;               // rad/s, from the last step
     std::vector<SimPose> trail;         // the pose after every step, oldest first
+    PositionMoves moves{};              // position moves, by motor port
 };
 
 // Not thread-safe: the mock hardware state makes every call under its simulator mutex.
@@ -40,6 +43,16 @@ public:
     std::optional<std::uint16_t> analogValue(std::uint8_t port) override;      // 0-1023
     SimPose pose() const override { return state.pose; }
     float yawRate() const override { return state.yawRate; }
+
+    // A move sets the port's wheels under position control (ports driving no wheel
+    // ignore it); a percent or velocity command on the port ends it.
+    void moveMotorTo(std::uint8_t port, std::int32_t velocity, std::int32_t goal) override;  // BEMF units, ticks
+    bool motorMoveDone(std::uint8_t port) override;
+    // The port's wheels count their angle from here on.
+    void resetMotorPosition(std::uint8_t port) override;
+    std::optional<float> motorRadPerTick(std::uint8_t port) override;
+    mock::SimulatedImu imu() const override { return imuModel.reading(); }
+    void resetIntegratedVelocity() override { imuModel.resetIntegratedVelocity(); }
 
     // Puts the robot down at `where` (heading wrapped); wheels, targets and trail are kept.
     void placeAt(const SimPose& where);
@@ -57,6 +70,7 @@ private:
 
     std::mt19937 rng;
     std::normal_distribution<float> bemfNoise;  // standard normal; config holds mean and spread
+    ImuModel imuModel;
 };
 
 }  // namespace tessik::sim

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/physics/DriveSimulator.hpp"
+#include "sim/physics/PositionControl.hpp"
 #include "sim/physics/SegmentMotion.hpp"
 #include "sim/physics/World.hpp"
 
@@ -60,14 +61,18 @@ void DriveSimulator::step(float dt) {
     const float lag = std::exp(-dt / std::max(config.motorTimeConstant, kRest));
     const float gain = (1.0f - lag) / std::max(dt, 1e-6f);
     const DrivenWheels wheels = drivenWheels(config);
+    const SimPose before = state.pose;
     for (std::size_t i = 0; i < wheels.count; ++i) {
         // A wheel wired to a port the state never commands just has no command.
         const std::uint8_t port = wheels.ports[i];
         const float target = port < state.targetRate.size() ? state.targetRate[port] : 0.0f;
         const float command = wheels.reversed[i] ? -target : target;
-        state.wheelRate[i] = nextWheelRate(state.wheelRate[i], command, dt, gain, config);
+        const PositionMove* move = port < state.moves.size() && state.moves[port].active ? &state.moves[port] : nullptr;
+        state.wheelRate[i] = move ? positionControlledRate(*move, config, state.wheelAngle[i], state.wheelRate[i], dt)
+                                  : nextWheelRate(state.wheelRate[i], command, dt, gain, config);
         state.wheelAngle[i] += state.wheelRate[i] * dt;
     }
+    settlePositionMoves(state, config, dt);
 
     const BodyRates body = bodyRates(config, state.wheelRate);
     state.yawRate = body.yaw;
@@ -80,6 +85,7 @@ void DriveSimulator::step(float dt) {
         state.pose = path.back();
     }
     state.trail.push_back(state.pose);
+    imuModel.update(before, state.pose, dt);
 }
 
 }  // namespace tessik::sim

@@ -16,6 +16,17 @@ namespace {
 
 constexpr int kWheelPorts = 4;   // motor ports the simulator has targets for
 constexpr int kSensorPorts = 6;  // analog ports the mock state asks about
+constexpr float kTurn = 6.2832f;  // a full turn in rad, rounded up
+
+// Ranges of the world, poses and sensors; each check names what it tests.
+constexpr Range kWorldSize{"", "cm", 0.0f, 1e5f};
+constexpr Range kWorldCoordinate{"", "cm", -1e5f, 1e5f};
+constexpr Range kThickness{"", "cm", 0.0f, 1e4f};
+constexpr Range kHeading{"", "rad", -kTurn, kTurn};
+constexpr Range kMount{"", "cm", -500.0f, 500.0f};
+constexpr Range kSensorAngle{"", "rad", -kTurn, kTurn};
+constexpr Range kFieldOfView{"", "rad", 0.0f, kTurn};
+constexpr Range kSensorRange{"", "cm", 0.1f, 1e4f};
 
 [[noreturn]] void refuse(std::string message) { throw std::invalid_argument(std::move(message)); }
 
@@ -32,12 +43,15 @@ void requireNotNegative(float value, std::string_view what) {
     }
 }
 
-void requirePositive(float value, std::string_view what) {
-    requireFinite(value, what);
-    if (value <= 0.0f) {
-        refuse(fmt::format("{} must be greater than 0 (got {})", what, value));
+// NaN fails both comparisons, so it is refused with the same message.
+void requireWithin(float value, const Range& range, std::string_view name) {
+    if (!(value >= range.low && value <= range.high)) {
+        refuse(fmt::format("{} must be from {} to {}{}{} (got {})", name, range.low, range.high,
+                           range.unit.empty() ? "" : " ", range.unit, value));
     }
 }
+
+void requireWithin(float value, const Range& range) { requireWithin(value, range, range.name); }
 
 // The step applies viscous friction explicitly: over one step of dt the wheel rate is
 // multiplied by exp(-dt / tau) - dt * viscous. Past -1 that factor makes the rate swing
@@ -47,7 +61,7 @@ void requireStableFriction(const DriveConfig& robot) {
     const float lag = std::exp(-dt / std::max(robot.motorTimeConstant, 1e-4f));
     const float limit = (1.0f + lag) / dt;
     if (robot.viscousFriction > limit) {
-        refuse(fmt::format("viscous friction must be at most {:.4g} with a time constant of {} s, or the "
+        refuse(fmt::format("viscous_friction must be at most {:.4g} 1/s with a time_constant of {} s, or the "
                            "{} s simulation step diverges (got {})",
                            limit, robot.motorTimeConstant, dt, robot.viscousFriction));
     }
@@ -55,10 +69,38 @@ void requireStableFriction(const DriveConfig& robot) {
 
 }  // namespace
 
+// Within these, the products of the largest values with the largest velocity command
+// (2^31 BEMF units) stay far below a float's limit over any number of steps.
+std::vector<RangedNumber> robotNumbers(const DriveConfig& robot) {
+    static constexpr Range kWheelRadius{"wheel_radius", "m", 0.005f, 0.5f};
+    static constexpr Range kTrackWidth{"track_width", "m", 0.02f, 2.0f};
+    static constexpr Range kWheelBase{"wheel_base", "m", 0.02f, 2.0f};
+    static constexpr Range kFootprintWidth{"footprint_width", "cm", 1.0f, 500.0f};
+    static constexpr Range kFootprintLength{"footprint_length", "cm", 1.0f, 500.0f};
+    static constexpr Range kPivotX{"pivot_x", "cm", -500.0f, 500.0f};
+    static constexpr Range kPivotY{"pivot_y", "cm", -500.0f, 500.0f};
+    static constexpr Range kMaxWheelRate{"max_wheel_rate", "rad/s", 0.1f, 1000.0f};
+    static constexpr Range kTimeConstant{"time_constant", "s", 0.0f, 10.0f};
+    static constexpr Range kRadPerTick{"rad_per_tick", "rad", 1e-6f, kTurn};
+    static constexpr Range kTicksPerBemf{"ticks_per_second_per_bemf", "ticks/s per BEMF unit", 1e-3f, 1e3f};
+    static constexpr Range kViscous{"viscous_friction", "1/s", 0.0f, 1e3f};
+    static constexpr Range kCoulomb{"coulomb_friction", "rad/s^2", 0.0f, 1e4f};
+    static constexpr Range kBemfNoise{"bemf_noise", "BEMF units", 0.0f, 1e4f};
+    return {
+        {kWheelRadius, robot.wheelRadius},       {kTrackWidth, robot.trackWidth},
+        {kWheelBase, robot.wheelBase},           {kFootprintWidth, robot.footprintWidth},
+        {kFootprintLength, robot.footprintLength}, {kPivotX, robot.pivotX},
+        {kPivotY, robot.pivotY},                 {kMaxWheelRate, robot.maxWheelRate},
+        {kTimeConstant, robot.motorTimeConstant}, {kRadPerTick, robot.radPerTick},
+        {kTicksPerBemf, robot.ticksPerSecondPerBemf}, {kViscous, robot.viscousFriction},
+        {kCoulomb, robot.coulombFriction},       {kBemfNoise, robot.bemfNoiseScale},
+    };
+}
+
 void checkPose(const SimPose& pose) {
-    requireFinite(pose.x, "pose x");
-    requireFinite(pose.y, "pose y");
-    requireFinite(pose.heading, "pose heading");
+    requireWithin(pose.x, kWorldCoordinate, "pose x");
+    requireWithin(pose.y, kWorldCoordinate, "pose y");
+    requireWithin(pose.heading, kHeading, "pose heading");
 }
 
 void checkShape(const WorldShape& shape) {
@@ -67,14 +109,14 @@ void checkShape(const WorldShape& shape) {
     }
     const std::string_view what = shape.kind == ShapeKind::Wall ? "wall" : "line";
     for (const float coordinate : {shape.x1, shape.y1, shape.x2, shape.y2}) {
-        requireFinite(coordinate, fmt::format("{} end point", what));
+        requireWithin(coordinate, kWorldCoordinate, fmt::format("{} end point", what));
     }
-    requireNotNegative(shape.thickness, fmt::format("{} thickness", what));
+    requireWithin(shape.thickness, kThickness, fmt::format("{} thickness", what));
 }
 
 void checkWorld(const SimWorld& world) {
-    requireNotNegative(world.width, "arena width");
-    requireNotNegative(world.height, "arena height");
+    requireWithin(world.width, kWorldSize, "arena width");
+    requireWithin(world.height, kWorldSize, "arena height");
     for (const WorldShape& shape : world.shapes) {
         checkShape(shape);
     }
@@ -99,12 +141,12 @@ void checkSensor(const SensorPlacement& sensor) {
     if (mount.kind != SensorKind::LineSensor && mount.kind != SensorKind::DistanceSensor) {
         refuse(fmt::format("unknown sensor kind {}", static_cast<int>(mount.kind)));
     }
-    requireFinite(mount.mountX, "sensor x");
-    requireFinite(mount.mountY, "sensor y");
-    requireFinite(mount.mountZ, "sensor height");
-    requireNotNegative(mount.fieldOfView, "sensor field of view");
-    requireFinite(mount.mountAngle, "sensor angle");
-    requirePositive(mount.range, "sensor range");
+    requireWithin(mount.mountX, kMount, "sensor x");
+    requireWithin(mount.mountY, kMount, "sensor y");
+    requireWithin(mount.mountZ, kMount, "sensor height");
+    requireWithin(mount.fieldOfView, kFieldOfView, "sensor field_of_view");
+    requireWithin(mount.mountAngle, kSensorAngle, "sensor angle");
+    requireWithin(mount.range, kSensorRange, "sensor range");
 }
 
 void checkSensors(const std::vector<SensorPlacement>& sensors) {
@@ -118,22 +160,11 @@ void checkSensors(const std::vector<SensorPlacement>& sensors) {
 }
 
 void checkRobot(const DriveConfig& robot) {
-    requirePositive(robot.footprintWidth, "footprint width");
-    requirePositive(robot.footprintLength, "footprint length");
-    requireFinite(robot.pivotX, "pivot x");
-    requireFinite(robot.pivotY, "pivot y");
-    requirePositive(robot.wheelRadius, "wheel radius");
-    requirePositive(robot.trackWidth, "track width");
-    requirePositive(robot.wheelBase, "wheel base");
+    for (const RangedNumber& number : robotNumbers(robot)) {
+        requireWithin(number.value, number.range);
+    }
     checkWheels(wheelLayout(robot));
-    requirePositive(robot.maxWheelRate, "max wheel rate");
-    requireNotNegative(robot.motorTimeConstant, "time constant");
-    requirePositive(robot.radPerTick, "rad per tick");
-    requirePositive(robot.ticksPerSecondPerBemf, "ticks per second per bemf");
-    requireNotNegative(robot.viscousFriction, "viscous friction");
     requireStableFriction(robot);
-    requireNotNegative(robot.coulombFriction, "coulomb friction");
-    requireNotNegative(robot.bemfNoiseScale, "bemf noise");
     requireFinite(robot.bemfNoiseMean, "bemf noise mean");
     requireNotNegative(robot.bemfNoiseStddev, "bemf noise spread");
     checkSensors(sensorPlacements(robot));

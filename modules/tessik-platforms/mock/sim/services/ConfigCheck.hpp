@@ -1,17 +1,37 @@
 #pragma once
 // Checks of a user's simulator description. The simulator itself never fails and has
 // floors instead of errors; these refuse, with a clear message, what would break its
-// invariants (a wheel port outside 0-3) or make its results meaningless (a non-finite
-// number, a negative size). Every check throws std::invalid_argument.
+// invariants (a wheel port outside 0-3), make its results meaningless (a non-finite
+// number, a negative size) or is no plausible robot (a 3 m wheel, a sensor turned by
+// 90 rad). Within the ranges below no step can overflow a float, whatever the motors
+// are commanded. Every check throws std::invalid_argument naming the parameter as users
+// write it, its unit and its range.
 
+#include <string_view>
 #include <vector>
 
 #include "sim/physics/DriveConfig.hpp"
-#include "sim/services/RobotParts.hpp"
 #include "sim/physics/SimPose.hpp"
 #include "sim/physics/World.hpp"
+#include "sim/services/RobotParts.hpp"
 
 namespace tessik::sim {
+
+// The accepted values of one parameter: `low` to `high`, both included.
+struct Range {
+    std::string_view name;  // as the Python keyword argument
+    std::string_view unit;  // "" for a plain number
+    float low;
+    float high;
+};
+
+struct RangedNumber {
+    const Range& range;
+    float value;
+};
+
+// Every number of a robot description with its range, in the keyword order of sim.Robot.
+std::vector<RangedNumber> robotNumbers(const DriveConfig& robot);
 
 void checkPose(const SimPose& pose);
 void checkShape(const WorldShape& shape);

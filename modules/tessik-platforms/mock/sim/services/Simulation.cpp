@@ -4,6 +4,7 @@
 
 #include "sim/services/ConfigCheck.hpp"
 #include "state/MockHardwareState.hpp"
+#include "state/TickSize.hpp"
 
 namespace tessik::sim {
 
@@ -14,13 +15,16 @@ using mock::MockHardwareState;
 
 // What the state owns while a Simulation is attached: it forwards every call to the
 // shared simulator, so replacing or dropping it never destroys what a handle still reads.
+// Scripted inputs answer their ports before the simulator's sensors do.
 class SharedSimulator final : public ISimulator {
 public:
-    SharedSimulator(std::shared_ptr<DriveSimulator> simulator, std::shared_ptr<Timeline> timeline)
-        : target(std::move(simulator)), timeline(std::move(timeline)) {}
+    SharedSimulator(std::shared_ptr<DriveSimulator> simulator, std::shared_ptr<ScriptedInputs> inputs,
+                    std::shared_ptr<Timeline> timeline)
+        : target(std::move(simulator)), inputs(std::move(inputs)), timeline(std::move(timeline)) {}
 
     void step(float dt) override {
         target->step(dt);
+        inputs->advance(dt);
         if (dt > 0.0f) {
             timeline->stepped(*target, dt);
         }
@@ -31,14 +35,30 @@ public:
     }
     std::int32_t motorPosition(std::uint8_t port) override { return target->motorPosition(port); }
     std::int32_t motorBemf(std::uint8_t port) override { return target->motorBemf(port); }
-    std::optional<std::uint16_t> analogValue(std::uint8_t port) override { return target->analogValue(port); }
+    std::optional<std::uint16_t> analogValue(std::uint8_t port) override {
+        if (const auto scripted = inputs->analog(port)) {
+            return scripted;
+        }
+        return target->analogValue(port);
+    }
     SimPose pose() const override { return target->pose(); }
     float yawRate() const override { return target->yawRate(); }
+    void moveMotorTo(std::uint8_t port, std::int32_t velocity, std::int32_t goal) override {
+        target->moveMotorTo(port, velocity, goal);
+    }
+    bool motorMoveDone(std::uint8_t port) override { return target->motorMoveDone(port); }
+    void resetMotorPosition(std::uint8_t port) override { target->resetMotorPosition(port); }
+    std::optional<float> motorRadPerTick(std::uint8_t port) override { return target->motorRadPerTick(port); }
+    std::optional<bool> digitalValue(std::uint8_t port) override { return inputs->digital(port); }
+    mock::SimulatedImu imu() const override { return target->imu(); }
+    void resetIntegratedVelocity() override { target->resetIntegratedVelocity(); }
 
     const DriveSimulator* shared() const { return target.get(); }
 
 private:
     std::shared_ptr<DriveSimulator> target;
+    std::shared_ptr<DriveSimulator> target;
+    std::shared_ptr<ScriptedInputs> inputs;
     std::shared_ptr<Timeline> timeline;
 };
 
@@ -55,8 +75,15 @@ Simulation::Simulation(DriveConfig config)
       recorded(std::make_shared<Timeline>(*simulator)) {}
 
 void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
-    attachedClock = clock;
     auto& state = MockHardwareState::instance();
+    // Motors made before the simulator must agree with its wheels, as later ones must.
+    const DrivenWheels wheels = drivenWheels(configuration);
+    for (std::size_t i = 0; i < wheels.count; ++i) {
+        if (const auto calibrated = state.motorTickSize(wheels.ports[i])) {
+            mock::requireSameTickSize(wheels.ports[i], *calibrated, configuration.radPerTick);
+        }
+    }
+    attachedClock = clock;
     // Stepping stays off while the clock changes, so no step spans two clocks.
     state.setAutoStepEnabled(false);
     if (clock) {
@@ -64,7 +91,8 @@ void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
     } else {
         state.setTimeSource(&MockHardwareState::secondsSinceStart);
     }
-    state.attachSimulator(std::make_unique<SharedSimulator>(simulator, recorded));
+    state.seedNoise(configuration.seed);
+    state.attachSimulator(std::make_unique<SharedSimulator>(simulator, inputs, recorded));
     state.setAutoStepEnabled(true);
 }
 
@@ -122,12 +150,6 @@ void Simulation::clearTrail() {
     locked([](DriveSimulator& sim) { sim.state.trail.clear(); });
 }
 
-double Simulation::simulatedSeconds() const {
-    double seconds = 0.0;
-    locked([&](DriveSimulator&) { seconds = recorded->now(); });
-    return seconds;
-}
-
 std::vector<TimelineSample> Simulation::timeline() const {
     std::vector<TimelineSample> samples;
     locked([&](DriveSimulator& sim) { samples = recorded->samples(sim); });
@@ -147,6 +169,29 @@ Picture Simulation::picture() const {
     // then this one call site passes none.
     run.contacts = {};
     return buildPicture(configuration, run);
+}
+
+void Simulation::place(const SimPose& where) {
+    checkPose(where);
+    locked([&](DriveSimulator& sim) { sim.placeAt(where); });
+}
+
+double Simulation::time() const {
+    double seconds = 0.0;
+    locked([&](DriveSimulator&) { seconds = inputs->now(); });
+    return seconds;
+}
+
+void Simulation::setDigital(int port, bool value, std::optional<double> at) {
+    locked([&](DriveSimulator&) { inputs->setDigital(port, value, at); });
+}
+
+void Simulation::setAnalog(int port, int value, std::optional<double> at) {
+    locked([&](DriveSimulator&) { inputs->setAnalog(port, value, at); });
+}
+
+void Simulation::press(int port, std::optional<double> at, double duration) {
+    locked([&](DriveSimulator&) { inputs->press(port, at, duration); });
 }
 
 }  // namespace tessik::sim

@@ -9,12 +9,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/DriveSimulator.hpp"
-#include "sim/services/Picture.hpp"
 #include "sim/physics/SimPose.hpp"
+#include "sim/services/Picture.hpp"
+#include "sim/services/ScriptedInputs.hpp"
 #include "sim/services/Timeline.hpp"
 #include "sim/services/VirtualClock.hpp"
 
@@ -26,7 +28,10 @@ public:
     explicit Simulation(DriveConfig config);
 
     // Puts this simulator in the mock state's slot (replacing any other), with automatic
-    // stepping on. Time comes from `clock`, or from the state's real-time clock when null.
+    // stepping on, and restarts the state's sensor noise from the simulator's seed, so a
+    // run repeats. Time comes from `clock`, or from the state's real-time clock when null.
+    // A live Motor on a wheel's port calibrated with another tick size than the wheel's
+    // is refused (std::invalid_argument), and nothing changes.
     void attach(std::shared_ptr<VirtualClock> clock = nullptr);
     // Empties the slot if this simulator is in it, and puts stepping back to its start
     // values (off, real-time clock); otherwise changes nothing.
@@ -42,12 +47,21 @@ public:
     std::vector<SimPose> trail() const;    // the pose after every step, oldest first
     void clearTrail();
 
-    // Simulated seconds stepped so far, and what happened over them (see Timeline).
-    double simulatedSeconds() const;
+    // What happened over the simulated time stepped so far (see Timeline).
     std::vector<TimelineSample> timeline() const;
 
     // The world, the trail (thinned), the wall contacts and the robot at its current pose.
     Picture picture() const;
+
+    // Puts the robot down at `where` (checked by checkPose); wheels, trail and time go on.
+    void place(const SimPose& where);
+    // Seconds this simulator has been stepped: the time that scripted inputs wait for.
+    double time() const;
+    // Inputs played from outside the robot (see ScriptedInputs); while attached, they
+    // answer the mock state's digital and analog reads of their ports.
+    void setDigital(int port, bool value, std::optional<double> at);
+    void setAnalog(int port, int value, std::optional<double> at);
+    void press(int port, std::optional<double> at, double duration);
 
 private:
     // Runs `read` on the simulator under the state's simulator mutex.
@@ -55,6 +69,7 @@ private:
 
     DriveConfig configuration;  // never changed after construction
     std::shared_ptr<DriveSimulator> simulator;
+    std::shared_ptr<ScriptedInputs> inputs = std::make_shared<ScriptedInputs>();
     std::shared_ptr<Timeline> recorded;  // fed by every step while attached
     std::shared_ptr<VirtualClock> attachedClock;
 };

@@ -1,6 +1,8 @@
 #include "state/MockHardwareState.hpp"
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -213,6 +215,103 @@ TEST_F(MockStateTest, GyroZFollowsTheSimulatorTurnRate) {
     auto& fake = attachFake();
     fake.rate = 2.0f;
     EXPECT_NEAR(state.gyroZ(), 2.0f, 0.1f);
+}
+
+// Each read that an attached simulator answers first steps it by the time passed, so a
+// program that polls any of them on the real-time clock sees the robot move.
+struct AdvancingRead {
+    const char* name;
+    void (*read)(MockHardwareState&);
+};
+
+class AdvancingReadTest : public MockStateTest, public ::testing::WithParamInterface<AdvancingRead> {};
+
+TEST_P(AdvancingReadTest, StepsTheSimulatorByTheTimePassed) {
+    auto& fake = attachFake();
+    double now = 1.0;
+    state.setTimeSource([&now] { return now; });
+    state.setAutoStepEnabled(true);
+    now = 1.01;
+    GetParam().read(state);
+    ASSERT_EQ(fake.steps.size(), 1u);
+    EXPECT_FLOAT_EQ(fake.steps[0], 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, AdvancingReadTest,
+    ::testing::Values(AdvancingRead{"Encoder", [](MockHardwareState& s) { s.motorPosition(0); }},
+                      AdvancingRead{"Bemf", [](MockHardwareState& s) { s.motorBemf(1); }},
+                      AdvancingRead{"MoveDone", [](MockHardwareState& s) { s.motorMoveDone(0); }},
+                      AdvancingRead{"Digital", [](MockHardwareState& s) { s.digitalValue(3); }},
+                      AdvancingRead{"Analog", [](MockHardwareState& s) { s.analogValue(3); }},
+                      AdvancingRead{"AccelX", [](MockHardwareState& s) { s.accelX(); }},
+                      AdvancingRead{"AccelY", [](MockHardwareState& s) { s.accelY(); }},
+                      AdvancingRead{"AccelZ", [](MockHardwareState& s) { s.accelZ(); }},
+                      AdvancingRead{"GyroX", [](MockHardwareState& s) { s.gyroX(); }},
+                      AdvancingRead{"GyroY", [](MockHardwareState& s) { s.gyroY(); }},
+                      AdvancingRead{"GyroZ", [](MockHardwareState& s) { s.gyroZ(); }},
+                      AdvancingRead{"MagX", [](MockHardwareState& s) { s.magX(); }},
+                      AdvancingRead{"MagY", [](MockHardwareState& s) { s.magY(); }},
+                      AdvancingRead{"MagZ", [](MockHardwareState& s) { s.magZ(); }},
+                      AdvancingRead{"Heading", [](MockHardwareState& s) { s.imuHeading(); }},
+                      AdvancingRead{"LinearAcceleration", [](MockHardwareState& s) { s.linearAcceleration(); }},
+                      AdvancingRead{"IntegratedVelocity", [](MockHardwareState& s) { s.integratedVelocity(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MockStateTest, WithoutASimulatorMovesDoNothingAndTheFirmwareOutputsAreZero) {
+    state.moveMotorToPosition(0, 500, 600);
+    state.moveMotorRelative(1, 500, 600);
+    state.resetMotorPosition(0);
+    EXPECT_TRUE(state.motorMoveDone(0));
+    EXPECT_TRUE(state.motorMoveDone(200));
+    EXPECT_EQ(state.motorPosition(0), 0);
+    EXPECT_EQ(state.motorRecord(0).direction, MotorDirection::Stopped) << "a move is no command in the record";
+    EXPECT_EQ(state.simulatedRadPerTick(0), std::nullopt);
+    EXPECT_EQ(state.imuHeading(), 0.0f);
+    EXPECT_EQ(state.linearAcceleration(), (std::array<float, 3>{}));
+    EXPECT_EQ(state.integratedVelocity(), (std::array<float, 3>{}));
+    state.resetIntegratedVelocity();
+}
+
+// A simulator with the IMU firmware and the position control, as the state sees them.
+struct FirmwareSimulator : FakeSimulator {
+    tessik::mock::SimulatedImu reading{1.5f, {0.5f, -0.25f, 0.0f}, {0.3f, 0.0f, 0.0f}};
+    std::vector<std::int32_t> goals;
+    int resets = 0;
+
+    void moveMotorTo(std::uint8_t, std::int32_t, std::int32_t goal) override { goals.push_back(goal); }
+    bool motorMoveDone(std::uint8_t port) override { return port != 1; }
+    std::optional<bool> digitalValue(std::uint8_t port) override {
+        return port == 2 ? std::optional<bool>(true) : std::nullopt;
+    }
+    tessik::mock::SimulatedImu imu() const override { return reading; }
+    void resetIntegratedVelocity() override { ++resets; }
+};
+
+TEST_F(MockStateTest, AnAttachedSimulatorRunsMovesAndAnswersTheImuWithNoise) {
+    auto fake = std::make_unique<FirmwareSimulator>();
+    auto& sim = *fake;
+    state.attachSimulator(std::move(fake));
+
+    state.moveMotorToPosition(0, 500, 600);
+    state.moveMotorRelative(1, 500, 600);  // from the reading 1001
+    state.moveMotorRelative(1, 1, std::numeric_limits<std::int32_t>::max());
+    state.moveMotorToPosition(4, 500, 600);  // no such port: ignored
+    EXPECT_EQ(sim.goals, (std::vector<std::int32_t>{600, 1601, std::numeric_limits<std::int32_t>::max()}));
+    EXPECT_TRUE(state.motorMoveDone(0));
+    EXPECT_FALSE(state.motorMoveDone(1));
+
+    EXPECT_TRUE(state.digitalValue(2));
+    EXPECT_FALSE(state.digitalValue(3)) << "an unscripted port reads the stored word";
+
+    EXPECT_EQ(state.imuHeading(), 1.5f) << "the integrated heading carries its own drift, no read noise";
+    EXPECT_NEAR(state.linearAcceleration()[0], 0.5f, 0.06f);
+    EXPECT_NE(state.linearAcceleration()[0], 0.5f);
+    EXPECT_NEAR(state.integratedVelocity()[0], 0.3f, 0.06f);
+    EXPECT_NEAR(state.accelY(), -0.25f, 0.06f) << "the accelerometer feels the motion";
+    EXPECT_NEAR(state.accelZ(), 9.81f, 0.06f);
+    state.resetIntegratedVelocity();
+    EXPECT_EQ(sim.resets, 1);
 }
 
 }  // namespace

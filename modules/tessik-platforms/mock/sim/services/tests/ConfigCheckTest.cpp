@@ -1,13 +1,16 @@
 // A user's description is refused, with a message naming what is wrong, exactly where
 // the simulator would break or give meaningless results.
 
+#include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "sim/physics/DriveSimulator.hpp"
 #include "sim/services/ConfigCheck.hpp"
 
 namespace {
@@ -44,26 +47,31 @@ INSTANTIATE_TEST_SUITE_P(
                       c.layout = DriveLayout::FourWheel;
                       c.wheelPorts[3] = 200;
                   }, "wheel port 200"},
-        BadConfig{"NanRadius", [](DriveConfig& c) { c.wheelRadius = kNan; }, "wheel radius must be a finite number"},
-        BadConfig{"ZeroTrack", [](DriveConfig& c) { c.trackWidth = 0; }, "track width must be greater than 0"},
-        BadConfig{"InfinitePivot", [](DriveConfig& c) { c.pivotY = -kInf; }, "pivot y must be a finite number"},
+        BadConfig{"NanRadius", [](DriveConfig& c) { c.wheelRadius = kNan; }, "wheel_radius must be from 0.005 to 0.5 m (got nan)"},
+        BadConfig{"ZeroTrack", [](DriveConfig& c) { c.trackWidth = 0; }, "track_width must be from 0.02 to 2 m (got 0)"},
+        BadConfig{"InfinitePivot", [](DriveConfig& c) { c.pivotY = -kInf; }, "pivot_y must be from -500 to 500 cm (got -inf)"},
         // Above (1 + exp(-0.05 / 0.1)) / 0.05 = 32.13 the wheel rates grow without bound.
         BadConfig{"DivergingViscousFriction", [](DriveConfig& c) { c.viscousFriction = 33; },
-                  "viscous friction must be at most 32.13 with a time constant of 0.1 s"},
-        BadConfig{"NegativeFriction", [](DriveConfig& c) { c.coulombFriction = -1; }, "coulomb friction must be 0 or more"},
-        BadConfig{"NegativeNoise", [](DriveConfig& c) { c.bemfNoiseScale = -0.5f; }, "bemf noise must be 0 or more"},
+                  "viscous_friction must be at most 32.13 1/s with a time_constant of 0.1 s"},
+        BadConfig{"NegativeFriction", [](DriveConfig& c) { c.coulombFriction = -1; }, "coulomb_friction must be from 0 to 10000 rad/s^2 (got -1)"},
+        BadConfig{"NegativeNoise", [](DriveConfig& c) { c.bemfNoiseScale = -0.5f; }, "bemf_noise must be from 0 to 10000 BEMF units (got -0.5)"},
         BadConfig{"SensorPort", [](DriveConfig& c) { c.sensors[6] = {}; }, "sensor port 6 is outside the analog ports 0-5"},
-        BadConfig{"SensorRange", [](DriveConfig& c) { c.sensors[1].range = 0; }, "sensor range must be greater than 0"},
+        BadConfig{"SensorRange", [](DriveConfig& c) { c.sensors[1].range = 0; }, "sensor range must be from 0.1 to 10000 cm (got 0)"},
         BadConfig{"SensorKind", [](DriveConfig& c) { c.sensors[1].kind = static_cast<SensorKind>(2); }, "unknown sensor kind 2"},
         BadConfig{"WallPoint", [](DriveConfig& c) { c.world.shapes.push_back({ShapeKind::Wall, 0, kNan, 1, 1, 0}); },
-                  "wall end point must be a finite number"},
+                  "wall end point must be from -100000 to 100000 cm (got nan)"},
         BadConfig{"LineThickness", [](DriveConfig& c) { c.world.shapes.push_back({ShapeKind::Line, 0, 0, 1, 1, -2}); },
-                  "line thickness must be 0 or more"},
+                  "line thickness must be from 0 to 10000 cm (got -2)"},
         BadConfig{"ShapeKind", [](DriveConfig& c) { c.world.shapes.push_back({static_cast<ShapeKind>(5)}); },
                   "unknown shape kind 5"},
         BadConfig{"ArenaHeight", [](DriveConfig& c) { c.world.height = kNan; }, "arena height"},
+        BadConfig{"ThreeMetreWheel", [](DriveConfig& c) { c.wheelRadius = 3; }, "wheel_radius must be from 0.005 to 0.5 m (got 3)"},
+        BadConfig{"SensorTurnedNinetyRad", [](DriveConfig& c) { c.sensors[1].mountAngle = 90; },
+                  "sensor angle must be from -6.2832 to 6.2832 rad (got 90)"},
+        BadConfig{"HugeTickScale", [](DriveConfig& c) { c.ticksPerSecondPerBemf = 3e38f; },
+                  "ticks_per_second_per_bemf must be from 0.001 to 1000 ticks/s per BEMF unit (got 3e+38)"},
         BadConfig{"StartPose", [](DriveConfig& c) { c.startPoses.push_back({"start", {0, 0, kInf}}); },
-                  "pose heading must be a finite number"}),
+                  "pose heading must be from -6.2832 to 6.2832 rad (got inf)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigCheckTest, DefaultsAndLimitValuesAreAccepted) {
@@ -115,6 +123,78 @@ TEST(RobotPartsTest, WheelsAndSensorsGoIntoTheConfigAndComeBack) {
     ASSERT_EQ(sensors.size(), 2u);
     EXPECT_EQ(sensors[0].port, 1);  // sorted by port
     EXPECT_EQ(sensors[1].mount.kind, SensorKind::LineSensor);
+}
+
+// The robot's fields in the keyword order of sim.Robot, to set one number at a time.
+constexpr float DriveConfig::*kRobotFields[] = {
+    &DriveConfig::wheelRadius,     &DriveConfig::trackWidth,      &DriveConfig::wheelBase,
+    &DriveConfig::footprintWidth,  &DriveConfig::footprintLength, &DriveConfig::pivotX,
+    &DriveConfig::pivotY,          &DriveConfig::maxWheelRate,    &DriveConfig::motorTimeConstant,
+    &DriveConfig::radPerTick,      &DriveConfig::ticksPerSecondPerBemf, &DriveConfig::viscousFriction,
+    &DriveConfig::coulombFriction, &DriveConfig::bemfNoiseScale};
+
+// Each number of a robot, set alone to each end of its range, is accepted; just past
+// either end it is refused with its name, unit and range.
+TEST(ConfigCheckTest, EveryRobotNumberHasARangeWithItsUnit) {
+    ASSERT_EQ(robotNumbers(DriveConfig{}).size(), std::size(kRobotFields)) << "a new robot number needs its range";
+    for (std::size_t i = 0; i < std::size(kRobotFields); ++i) {
+        const Range& range = robotNumbers(DriveConfig{})[i].range;
+        const auto withValue = [&](float value) {
+            DriveConfig config;
+            config.*kRobotFields[i] = value;
+            EXPECT_EQ(robotNumbers(config)[i].value, value) << range.name << " reports another field";
+            return config;
+        };
+        if (range.name != "viscous_friction") {  // its top is bounded by the stability check as well
+            EXPECT_NO_THROW(checkConfig(withValue(range.high))) << range.name;
+        }
+        EXPECT_NO_THROW(checkConfig(withValue(range.low))) << range.name;
+        for (const float outside : {std::nextafter(range.low, -1e30f), std::nextafter(range.high, 1e30f)}) {
+            try {
+                checkConfig(withValue(outside));
+                ADD_FAILURE() << range.name << " accepted " << outside;
+            } catch (const std::invalid_argument& e) {
+                const std::string message = e.what();
+                EXPECT_EQ(message.rfind(std::string(range.name) + " must be from ", 0), 0u) << message;
+                EXPECT_NE(message.find(std::string(range.unit)), std::string::npos) << message;
+            }
+        }
+    }
+}
+
+// The fastest robot the ranges allow, driven by the largest velocity commands both
+// ways, keeps every reading finite: no step overflows.
+TEST(ConfigCheckTest, TheExtremesOfTheRangesNeverOverflowAStep) {
+    DriveConfig robot;
+    robot.wheelRadius = 0.5f;
+    robot.trackWidth = 0.02f;
+    robot.maxWheelRate = 1000;
+    robot.motorTimeConstant = 0;
+    robot.radPerTick = 6.2832f;
+    robot.ticksPerSecondPerBemf = 1000;
+    robot.viscousFriction = 0;
+    robot.coulombFriction = 0;
+    robot.bemfNoiseScale = 1e4f;
+    for (const bool walled : {false, true}) {
+        if (walled) {
+            robot.world = {200, 100, {{ShapeKind::Wall, 50, -50, 50, 50, 0}}};
+        }
+        ASSERT_NO_THROW(checkConfig(robot));
+        DriveSimulator sim(robot);
+        sim.setMotorVelocity(robot.leftPort, std::numeric_limits<std::int32_t>::min());
+        sim.setMotorVelocity(robot.rightPort, std::numeric_limits<std::int32_t>::max());
+        for (int i = 0; i < (walled ? 3 : 5000); ++i) {
+            sim.step(0.05f);
+            const SimPose pose = sim.pose();
+            ASSERT_TRUE(std::isfinite(pose.x) && std::isfinite(pose.y) && std::isfinite(pose.heading)) << "step " << i;
+            ASSERT_TRUE(std::isfinite(sim.imu().heading) && std::isfinite(sim.imu().integratedVelocity[0]) &&
+                        std::isfinite(sim.imu().linearAcceleration[1]))
+                << "step " << i;
+        }
+        sim.moveMotorTo(robot.leftPort, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+        sim.step(0.05f);
+        EXPECT_TRUE(std::isfinite(sim.state.wheelRate[0]));
+    }
 }
 
 }  // namespace

@@ -108,4 +108,52 @@ TEST_F(SimulationTest, RealTimeClockStepsOnReads) {
     EXPECT_GE(simulation.trail().size(), before + 1);
 }
 
+TEST_F(SimulationTest, ScriptedInputsAnswerTheStateOnlyWhileAttached) {
+    Simulation simulation(robotOnLine());
+    simulation.press(4, 1.0, 0.5);
+    simulation.setAnalog(kLinePort, 900, std::nullopt);
+    simulation.attach(clock);
+    EXPECT_FALSE(state.digitalValue(4));
+    EXPECT_EQ(state.analogValue(kLinePort), 900) << "in place of the line sensor";
+    clock->advance(1.0);
+    EXPECT_NEAR(simulation.time(), 1.0, 1e-6) << "the sum of its steps";
+    EXPECT_TRUE(state.digitalValue(4));
+    clock->advance(0.5);
+    EXPECT_FALSE(state.digitalValue(4));
+
+    simulation.detach();
+    simulation.setDigital(5, true, std::nullopt);
+    EXPECT_FALSE(state.digitalValue(5)) << "a detached simulator answers nothing";
+}
+
+TEST_F(SimulationTest, AttachingRestartsTheSensorNoiseFromTheSeed) {
+    state.seedNoise(42);
+    const float expected = state.noiseSample();
+    state.seedNoise(1);
+    Simulation simulation(assembleConfig({}, {}, {}, 42));
+    simulation.attach(clock);
+    EXPECT_EQ(state.noiseSample(), expected);
+}
+
+TEST_F(SimulationTest, AttachingRefusesALiveMotorCalibratedUnlikeTheWheels) {
+    Simulation simulation(robotOnLine());
+    state.setMotorTickSize(1, 0.01);
+    EXPECT_THROW(simulation.attach(clock), std::invalid_argument);
+    EXPECT_FALSE(state.hasSimulator());
+    state.setMotorTickSize(1, DriveConfig{}.radPerTick);
+    simulation.attach(clock);
+    EXPECT_TRUE(simulation.attached());
+    state.setMotorTickSize(1, std::nullopt);
+}
+
+TEST_F(SimulationTest, PlacingMovesTheRobotAndIsChecked) {
+    Simulation simulation(robotOnLine());
+    simulation.attach(clock);
+    simulation.place({30, -4, 1});
+    EXPECT_EQ(simulation.pose().x, 30.0f);
+    EXPECT_EQ(state.odometryPose().heading, 1.0f);
+    EXPECT_THROW(simulation.place({0, 0, 90}), std::invalid_argument);
+    EXPECT_EQ(simulation.pose().heading, 1.0f);
+}
+
 }  // namespace

@@ -1,0 +1,156 @@
+"""One run of a sweep, in a process of its own: `python -m devio.sim run ... --result FILE`.
+
+This is what an engine's worker executes, a thread of the sweep's process or a Dask worker
+on another machine: it starts the run command, waits at most the time limit and turns
+whatever happened into a row, so that a crash, a hang or an exception of the program
+costs one row and never the worker. The task and the row are plain dicts, sent as they are.
+"""
+
+import json
+import os
+import pathlib
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from devio.sim._sweep_plan import format_value
+
+# The run processes under way on this machine, by sweep, so that a stopped sweep can end them.
+_running: dict[str, set[subprocess.Popen]] = {}
+_running_lock = threading.Lock()
+_stopped: set[str] = set()
+
+
+def run_arguments(program: str, board: str | None, seconds: float, seed: int, start: str | None,
+                  params: dict) -> list[str]:
+    """The arguments of `python -m devio.sim` that make this run; also its replay."""
+    args = ["run", program]
+    if board is not None:
+        args += ["--world", board]
+    args += ["--seconds", repr(float(seconds)), "--seed", str(seed)]
+    if start is not None:
+        args += ["--start", start]
+    for name, value in params.items():
+        args += ["--param", f"{name}={format_value(value)}"]
+    return args
+
+
+def replay_command(task: dict) -> str:
+    """The shell command that repeats this run alone."""
+    args = run_arguments(task["program"], task["board"], task["seconds"], task["seed"], task["start"],
+                         task["params"])
+    return shlex.join(["python", "-m", "devio.sim", *args])
+
+
+def stop(sweep: str) -> None:
+    """Ends every run of `sweep` under way here; runs it would start later end at once."""
+    with _running_lock:
+        _stopped.add(sweep)
+        processes = list(_running.pop(sweep, ()))
+    for process in processes:
+        _kill(process)
+
+
+def _kill(process: subprocess.Popen) -> None:
+    try:
+        os.killpg(process.pid, signal.SIGKILL)  # the run's own session: it and anything it started
+    except ProcessLookupError:
+        pass
+
+
+def _local_file(path: str | None, text: str | None, folder: str) -> str | None:
+    """`path` if this machine has it, else a copy of the file's text sent with the task."""
+    if path is None or text is None or os.path.exists(path):
+        return path
+    copy = pathlib.Path(folder, "files", pathlib.Path(path).name)
+    copy.parent.mkdir(exist_ok=True)
+    copy.write_text(text)
+    return str(copy)
+
+
+def _child_environment() -> dict:
+    """This environment, with the folder this process imported devio from first on the
+    module path, so the run imports the same build."""
+    env = dict(os.environ)
+    devio = sys.modules.get("devio")
+    root = os.path.dirname(os.path.abspath(devio.__file__)) if devio and getattr(devio, "__file__", None) else None
+    if root:
+        paths = env.get("PYTHONPATH", "").split(os.pathsep) if env.get("PYTHONPATH") else []
+        env["PYTHONPATH"] = os.pathsep.join([root, *(p for p in paths if p != root)])
+    return env
+
+
+def _last_line(path: str) -> str:
+    with open(path, "rb") as output:
+        output.seek(0, os.SEEK_END)
+        output.seek(max(0, output.tell() - 4096))
+        lines = [line.strip() for line in output.read().decode(errors="replace").splitlines() if line.strip()]
+    return lines[-1] if lines else ""
+
+
+def failure(outcome: str, error: str) -> dict:
+    """The row of a run that left no result."""
+    return {"success": False, "outcome": outcome, "error": error, "exit_code": None, "sim_seconds": None,
+            "distance_cm": None, "wall_contacts": None, "end_pose": None, "trail": []}
+
+
+def _row_from(result_path: str, output_path: str, exit_code: int | None, time_limit: float) -> dict:
+    if exit_code is None:
+        return failure("hung", f"hung: no end after {time_limit:g} s of wall time, stopped")
+    try:
+        with open(result_path) as file:
+            result = json.load(file)
+    except (OSError, ValueError):
+        result = None
+    if isinstance(result, dict):
+        return {key: result.get(key) for key in failure("", "")} | {"trail": result.get("trail") or []}
+    said = _last_line(output_path)
+    if exit_code < 0:
+        try:
+            name = signal.Signals(-exit_code).name
+        except ValueError:
+            name = f"signal {-exit_code}"
+        return failure("crashed", f"crashed: {name}" + (f" ({said})" if said else ""))
+    return failure("no result", f"no result: exit {exit_code}" + (f": {said}" if said else ""))
+
+
+def run_task(task: dict) -> dict | None:
+    """Runs `task` in a child process and returns its row; None if its sweep was stopped."""
+    started = time.monotonic()
+    sweep = task["sweep"]
+    with tempfile.TemporaryDirectory(prefix="devio-sweep-") as folder:
+        program = _local_file(task["program"], task.get("program_text"), folder)
+        board = _local_file(task["board"], task.get("board_text"), folder)
+        result_path, output_path = os.path.join(folder, "result.json"), os.path.join(folder, "output.txt")
+        argv = [sys.executable, "-m", "devio.sim",
+                *run_arguments(program, board, task["seconds"], task["seed"], task["start"], task["params"]),
+                "--result", result_path, "--quiet"]
+        with _running_lock:
+            if sweep in _stopped:
+                return None
+            with open(output_path, "wb") as output:
+                # Its own session, so Ctrl-C at the sweep's terminal reaches the sweep, not the
+                # runs, and a kill of the group ends whatever the program started too. The
+                # folder is its working directory, so the runs' log files do not collide.
+                process = subprocess.Popen(argv, cwd=folder, env=_child_environment(), stdin=subprocess.DEVNULL,
+                                           stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
+            _running.setdefault(sweep, set()).add(process)
+        try:
+            exit_code = process.wait(timeout=task["time_limit"])
+        except subprocess.TimeoutExpired:
+            _kill(process)
+            process.wait()
+            exit_code = None
+        finally:
+            with _running_lock:
+                _running.get(sweep, set()).discard(process)
+                stopped = sweep in _stopped
+        if stopped:
+            return None
+        row = _row_from(result_path, output_path, exit_code, task["time_limit"])
+    return row | {"index": task["index"], "seed": task["seed"], "params": task["params"], "start": task["start"],
+                  "wall_seconds": time.monotonic() - started}

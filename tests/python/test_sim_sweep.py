@@ -1,0 +1,376 @@
+"""Sweeps: the plan of runs, the table and its files, faults as failed rows, replays of a
+row, Ctrl-C, and the same sweep on a Dask cluster."""
+
+import csv
+import io
+import json
+import os
+import pathlib
+import shlex
+import signal
+import subprocess
+import sys
+import time
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from devio import sim
+from devio.sim import _sweep_plan as plan
+from devio.sim._sweep_progress import Progress
+from devio.sim._sweep_result import wilson_interval
+from devio.sim._sweep_task import run_task
+
+BOARD = """
+name = "sweep test"
+
+[arena]
+width = 300
+height = 200
+
+[[walls]]
+points = [[250, 20], [250, 180]]
+thickness = 3
+
+[[starts]]
+x = 50
+y = 100
+heading_deg = 0
+"""
+
+# Steers by the noise of an unsimulated analog input, so every seed drives its own way;
+# fails its own check when the gain is too high, and stands for the faults on request.
+PROGRAM = """
+import os
+import time
+
+import devio
+from devio import sim
+
+fault = sim.param("fault", "none")
+if fault == "abort":
+    os.abort()
+if fault == "hang":
+    if sim.param("marker"):
+        open(sim.param("marker"), "w").close()
+    while True:
+        pass
+if fault == "raise":
+    raise RuntimeError("the program gave up")
+
+gain = sim.param("gain", 1.0)
+left, right, noise = devio.Motor(0), devio.Motor(1), devio.AnalogSensor(5)
+for _ in range(30):
+    turn = (noise.read() - 512) * gain
+    left.set_speed(max(-100, min(100, round(40 - turn))))
+    right.set_speed(max(-100, min(100, round(40 + turn))))
+    time.sleep(0.05)
+assert gain <= 2, f"gain {gain} is too high"
+"""
+
+
+@pytest.fixture
+def files(tmp_path):
+    program, board = tmp_path / "program.py", tmp_path / "board.toml"
+    program.write_text(PROGRAM)
+    board.write_text(BOARD)
+    return program, board
+
+
+def run_cli(*args, **kwargs):
+    return subprocess.run([sys.executable, "-m", "devio.sim", *map(str, args)], capture_output=True, text=True,
+                          timeout=300, **kwargs)
+
+
+@pytest.mark.parametrize("text, values", [
+    ("0.1:1.0:10", [0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0]),
+    ("0:10:6", [0, 2, 4, 6, 8, 10]),
+    ("1:2:3", [1.0, 1.5, 2.0]),
+    ("-1:1:1", None),
+    ("3:3:1", [3]),
+    ("a,2,0.5", ["a", 2, 0.5]),
+    ("fast", ["fast"]),
+    ("1:x:3", None),
+    ("1:2:0", None),
+    ("1:nan:3", None),
+])
+def test_parameter_values_from_the_command_line(text, values):
+    if values is None:
+        with pytest.raises(ValueError):
+            plan.parse_values(text)
+    else:
+        assert plan.parse_values(text) == values
+        # What the run command reads back is the value the table shows.
+        assert [plan.parse_value(plan.format_value(v)) for v in values] == values
+
+
+def test_plan_runs_every_seed_under_every_combination_with_starts_drawn_from_the_seed():
+    base = plan.Start(50.0, 100.0, 0.0)
+    runs = plan.plan(4, {"gain": [1, 2], "mode": ["a", "b", "c"]}, base, (5.0, 10.0))
+    assert len(runs) == 24 and [r.index for r in runs] == list(range(24))
+    assert {(r.seed, r.params["gain"], r.params["mode"]) for r in runs} == {
+        (s, g, m) for s in range(4) for g in (1, 2) for m in "abc"}
+    by_seed = {}
+    for run in runs:
+        # The same seed starts in the same place under every combination, within the jitter.
+        assert by_seed.setdefault(run.seed, run.start) == run.start
+        assert (run.start.x - 50) ** 2 + (run.start.y - 100) ** 2 <= 25.0 + 1e-6
+        assert abs(run.start.heading_deg) <= 10.0
+    assert len({by_seed[s] for s in range(4)}) == 4
+    # A seed's start does not depend on the other seeds of the sweep.
+    assert plan.plan([7, 3], {}, base, (5.0, 10.0))[1].start == by_seed[3]
+    assert plan.plan(2, {}, base, None)[0].start is None
+
+
+@pytest.mark.parametrize("successes, runs, low, high", [
+    (0, 10, 0.0, 0.2775),
+    (10, 10, 0.7225, 1.0),
+    (50, 100, 0.4038, 0.5962),
+    (97, 100, 0.9154, 0.9897),
+])
+def test_wilson_interval(successes, runs, low, high):
+    assert wilson_interval(successes, runs) == pytest.approx((low, high), abs=1e-4)
+
+
+class Terminal(io.StringIO):
+    def isatty(self):
+        return True
+
+
+def test_progress_is_a_bar_on_a_terminal_and_plain_lines_elsewhere():
+    terminal, log = Terminal(), io.StringIO()
+    bar, lines = Progress(4, terminal), Progress(4, log, every=0.0)
+    for success in (True, False, True, True):
+        bar.add(success)
+        lines.add(success)
+    bar.close()
+    assert "4/4" in terminal.getvalue() and "75.0 % ok" in terminal.getvalue()
+    assert log.getvalue().splitlines()[-1].startswith("sweep: 4/4 runs, 75.0 % ok, about 0 s left")
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda p, b: sim.sweep(lambda: None, board=b), TypeError),
+    (lambda p, b: sim.sweep(p, board=b, seeds=0), ValueError),
+    (lambda p, b: sim.sweep(p, board=b, seconds=-1), ValueError),
+    (lambda p, b: sim.sweep(p, board=b, time_limit=0), ValueError),
+    (lambda p, b: sim.sweep(p, start_jitter=(1, 1)), ValueError),
+    (lambda p, b: sim.sweep(p, board=b, params={"gain": []}), ValueError),
+    (lambda p, b: sim.sweep(p.with_name("missing.py"), board=b), FileNotFoundError),
+    (lambda p, b: sim.sweep(p, board=b.with_name("missing.toml")), FileNotFoundError),
+    (lambda p, b: sim.sweep(p, board=b, workers=0), ValueError),
+])
+def test_sweep_refuses_what_it_cannot_run(files, call, error):
+    with pytest.raises(error):
+        call(*files)
+
+
+FAULTS = {
+    "none": ("finished", None),
+    "abort": ("crashed", "crashed: SIGABRT"),
+    "hang": ("hung", "hung: no end after 8 s of wall time, stopped"),
+    "raise": ("exception", "RuntimeError: the program gave up"),
+}
+
+
+def test_each_fault_is_one_failed_row_and_the_sweep_goes_on(files, tmp_path):
+    program, board = files
+    result = sim.sweep(program, board=board, seeds=2, params={"fault": list(FAULTS)}, workers=4, seconds=5,
+                       time_limit=8, out=tmp_path / "out", progress=False)
+    assert len(result.runs) == result.planned == 8 and not result.interrupted
+    for run in result.runs:
+        outcome, error = FAULTS[run.params["fault"]]
+        assert (run.outcome, run.success) == (outcome, run.params["fault"] == "none")
+        assert run.error == error if run.outcome != "exception" else run.error.startswith(error)
+        assert f"--seed {run.seed}" in run.replay and f"--param fault={run.params['fault']}" in run.replay
+    assert result.successes == 2 and result.interval == wilson_interval(2, 8)
+    assert [run.params["fault"] for run in result.worst(6)].count("none") == 0
+
+    files_written = {name: pathlib.Path(path) for name, path in result.files.items()}
+    rows = list(csv.DictReader(files_written["csv"].open()))
+    assert [(int(r["seed"]), r["fault"], r["success"]) for r in rows] == [
+        (run.seed, run.params["fault"], str(run.success)) for run in result.runs]
+    assert rows[0]["end_x"] and not rows[2]["end_x"]  # a crash leaves no end pose
+    table = json.loads(files_written["json"].read_text())
+    assert table["summary"]["successes"] == 2 and len(table["runs"]) == 8
+    assert table["summary"]["interval"]["method"] == "Wilson score"
+    summary = files_written["summary"].read_text()
+    assert "success 2/8 = 25.0 %" in summary and "crashed: SIGABRT" in summary
+    # The file has every failed run's replay; the printed summary the worst few and a pointer.
+    assert summary.count("\n    python -m devio.sim run ") == 6
+    assert result.summary_text(worst=2).count("\n    python -m devio.sim run ") == 2
+    assert "... and 4 more failed runs" in result.summary_text(worst=2)
+    picture = ET.parse(files_written["picture"]).getroot()
+    groups = [g for g in picture.iter("{http://www.w3.org/2000/svg}g") if g.get("data-seed") is not None]
+    assert sorted(g.get("class") for g in groups) == ["failure"] * 6 + ["success"] * 2
+    # Only the runs that moved have a trail to draw.
+    assert [g.get("class") for g in groups if g.find("{http://www.w3.org/2000/svg}polyline") is not None] == [
+        "success"] * 2
+
+
+def test_a_row_replays_alone_bit_for_bit(files, tmp_path):
+    program, board = files
+    result = sim.sweep(program, board=board, seeds=[3, 11], start_jitter=(8, 15), params={"gain": [0.5, 3]},
+                       workers=2, seconds=5, progress=False)
+    assert [r.success for r in result.runs] == [True, True, False, False]
+    assert result.runs[0].end_pose != result.runs[1].end_pose  # the seed matters
+    for row in (result.runs[1], result.runs[2]):
+        replay = shlex.split(row.replay)
+        assert replay[:4] == ["python", "-m", "devio.sim", "run"] and "--start" in replay
+        out = tmp_path / f"replay-{row.index}.json"
+        subprocess.run([sys.executable, *replay[1:], "--result", out, "--quiet"], timeout=120)
+        again = json.loads(out.read_text())
+        assert again["end_pose"] == row.end_pose and again["trail"] == row.trail
+        assert (again["success"], again["error"]) == (row.success, row.error)
+
+
+def test_command_line_writes_the_table_and_summarises(files, tmp_path):
+    program, board = files
+    out = tmp_path / "out"
+    done = run_cli("sweep", program, "--world", board, "--seeds", 3, "--param", "gain=1:3:3", "--workers", 3,
+                   "--seconds", 3, "--start-jitter", "2,5", "--out", out)
+    assert done.returncode == 1, done.stderr  # gain 3 fails the program's own check
+    assert "success 6/9 = 66.7 %" in done.stdout and "gain=3: 0/3" in done.stdout
+    assert "AssertionError: gain 3 is too high" in done.stdout
+    assert done.stderr.splitlines()[-1].startswith("sweep: 9/9 runs, 66.7 % ok")
+    assert sorted(p.name for p in out.iterdir()) == ["results.csv", "results.json", "summary.txt", "trails.svg"]
+
+
+@pytest.mark.parametrize("args", [
+    ["--seeds", "0"],
+    ["--param", "gain"],
+    ["--param", "gain=1:2:x"],
+    ["--start-jitter", "5"],
+    ["--workers", "-2"],
+])
+def test_command_line_usage_errors(files, tmp_path, args):
+    program, board = files
+    done = run_cli("sweep", program, "--world", board, "--out", tmp_path / "out", *args)
+    assert done.returncode == 2 and "error" in done.stderr and not (tmp_path / "out").exists()
+
+
+def test_a_missing_program_is_a_usage_error_in_one_line(files, tmp_path):
+    done = run_cli("sweep", tmp_path / "nothing.py", "--out", tmp_path / "out")
+    assert done.returncode == 2 and done.stderr.strip().count("\n") == 0 and "nothing.py" in done.stderr
+
+
+def live_processes_mentioning(text):
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and text.encode() in (entry / "cmdline").read_bytes():
+                found.append(int(entry.name))
+        except OSError:
+            pass
+    return found
+
+
+@pytest.mark.parametrize("engine", ["local pool", "Dask cluster"])
+def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engine, request):
+    program, board = files
+    marker, out = tmp_path / "hanging", tmp_path / "out"
+    where = (["--workers", 2] if engine == "local pool" else
+             ["--scheduler", request.getfixturevalue("local_cluster").scheduler_address])
+    args = ["sweep", program, "--world", board, "--seeds", 2, *where, "--seconds", 2, "--param",
+            "fault=none,none,hang", "--param", f"marker={marker}", "--time-limit", 300, "--out", out]
+    sweep = subprocess.Popen(
+        [sys.executable, "-m", "devio.sim", *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + 120
+        while not marker.exists() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        assert marker.exists(), "no run of the sweep hung"
+        time.sleep(1.0)
+        sweep.send_signal(signal.SIGINT)
+        stdout, stderr = sweep.communicate(timeout=60)
+    finally:
+        sweep.kill()
+    assert sweep.returncode == 130, stderr
+    table = json.loads((out / "results.json").read_text())
+    assert table["summary"]["interrupted"] and table["summary"]["planned"] == 6
+    assert 1 <= len(table["runs"]) < 6 and all(run["params"]["fault"] == "none" for run in table["runs"])
+    assert "(interrupted)" in stdout and engine in stdout
+    # The hanging runs were ended with it (on a cluster, by the workers, a moment later).
+    deadline = time.monotonic() + 10
+    while live_processes_mentioning(str(marker)) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert live_processes_mentioning(str(marker)) == []
+
+
+def test_files_travel_with_the_task_to_a_worker_without_them(files):
+    program, board = files
+    task = {"sweep": "travel", "index": 0, "seed": 1, "params": {}, "start": None, "seconds": 2.0, "time_limit": 60.0,
+            "program": str(program.with_name("elsewhere.py")), "program_text": program.read_text(),
+            "board": str(board.with_name("elsewhere.toml")), "board_text": board.read_text()}
+    row = run_task(task)
+    assert row["success"] and row["outcome"] == "finished" and row["distance_cm"] > 0
+
+
+@pytest.fixture
+def local_cluster():
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True, dashboard_address=None,
+                                  host="127.0.0.1") as cluster:
+        yield cluster
+
+
+def test_the_same_sweep_on_a_dask_cluster_gives_the_same_table(files, local_cluster):
+    program, board = files
+    kwargs = dict(board=board, seeds=3, start_jitter=(5, 5), params={"fault": ["none", "abort", "raise"]},
+                  seconds=2, time_limit=60, progress=False)
+    on_cluster = sim.sweep(program, scheduler=local_cluster.scheduler_address, **kwargs)
+    local = sim.sweep(program, workers=3, **kwargs)
+    assert "Dask cluster" in on_cluster.where and "3 worker threads" in on_cluster.where
+    drop = ("wall_seconds",)
+    assert [{k: v for k, v in r.to_dict().items() if k not in drop} for r in on_cluster.runs] == [
+        {k: v for k, v in r.to_dict().items() if k not in drop} for r in local.runs]
+    assert [r.outcome for r in on_cluster.runs] == ["finished"] * 3 + ["crashed"] * 3 + ["exception"] * 3
+
+
+def start_group(*args, **kwargs):
+    return subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                            **kwargs)
+
+
+def test_a_sweep_on_a_scheduler_and_two_workers_started_as_processes(files, tmp_path):
+    distributed = pytest.importorskip("distributed")
+    program, board = files
+    address_file = tmp_path / "scheduler.json"
+    dask = [sys.executable, "-m"]
+    processes = [start_group(*dask, "distributed.cli.dask_scheduler", "--host", "127.0.0.1", "--port", "0",
+                             "--no-dashboard", "--scheduler-file", str(address_file))]
+    try:
+        deadline = time.monotonic() + 60
+        while not address_file.exists() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        for _ in range(2):
+            processes.append(start_group(*dask, "distributed.cli.dask_worker", "--scheduler-file",
+                                         str(address_file), "--nthreads", "1", "--no-dashboard", "--host",
+                                         "127.0.0.1"))
+        address = json.loads(address_file.read_text())["address"]
+        with distributed.Client(address, timeout=60) as client:
+            client.wait_for_workers(2, timeout=60)
+        done = run_cli("sweep", program, "--world", board, "--seeds", 4, "--seconds", 2, "--scheduler", address,
+                       "--param", "gain=1,3", "--out", tmp_path / "out")
+        assert done.returncode == 1, done.stderr
+        assert "8 runs" in done.stdout and "success 4/8" in done.stdout and "2 worker threads" in done.stdout
+    finally:
+        for process in reversed(processes):
+            os.killpg(process.pid, signal.SIGTERM)
+        for process in reversed(processes):
+            try:
+                process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+
+
+def test_the_readme_sweep_finds_the_starts_that_end_at_the_border(tmp_path):
+    examples = pathlib.Path(__file__).resolve().parents[2] / "examples"
+    result = sim.sweep(examples / "wall_approach.py", board=examples / "boards" / "wall_stop.toml", seeds=range(28, 34),
+                       start_jitter=(10, 20), params={"speed": [50]}, seconds=30, progress=False)
+    assert {run.outcome for run in result.runs} <= {"finished", "exception"}
+    failed = result.failures
+    # Seed 31 starts turned 20 degrees away, misses the wall and stops at the arena's border.
+    assert 31 in [run.seed for run in failed] and len(failed) < len(result.runs)
+    assert all("stopped too close to the wall" in run.error for run in failed)
+    assert all(run.end_pose["x"] < 150 for run in result.runs)  # none passed the wall
