@@ -57,7 +57,6 @@ public:
 
 private:
     std::shared_ptr<DriveSimulator> target;
-    std::shared_ptr<DriveSimulator> target;
     std::shared_ptr<ScriptedInputs> inputs;
     std::shared_ptr<Timeline> timeline;
 };
