@@ -2,6 +2,7 @@
 method with the same signature built the same way (devio_bench_baseline): the ratio
 is what the device and the mock hardware state add to the call."""
 
+import statistics
 import timeit
 
 import devio
@@ -9,16 +10,16 @@ from devio_bench_baseline import BareDevice
 
 
 def side_by_side_ns(first, second, args, number, rounds=7):
-    """Best per-call time of `first(*args)` and of `second(*args)` in nanoseconds, timed in
-    alternating rounds so that both see the same machine state (clock, caches)."""
+    """Median per-call time of `first(*args)` and of `second(*args)` in nanoseconds, timed
+    in alternating rounds so that both see the same machine state (clock, caches)."""
     timers = [timeit.Timer("call(*args)", globals={"call": c, "args": args}) for c in (first, second)]
     for t in timers:
         t.timeit(number // 10)  # warm-up
-    best = [float("inf"), float("inf")]
+    rounds_ns = [[], []]
     for _ in range(rounds):
         for i, t in enumerate(timers):
-            best[i] = min(best[i], t.timeit(number) / number * 1e9)
-    return best
+            rounds_ns[i].append(t.timeit(number) / number * 1e9)
+    return [statistics.median(r) for r in rounds_ns]
 
 
 def run(quick):

@@ -1,13 +1,16 @@
 """Cost of a health-check probe from Python, set against a bare binding call, and of
 reading its entries by reference (`components`) versus as copies (`failed_components`)."""
 
+import statistics
 import timeit
 
 from devio.platform import Component, Platform, ProbeOptions
 
 
-def per_call_us(fn, number, repeat=5):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number * 1e6
+def per_call_us(fn, number, repeat=7):
+    """The median of `repeat` warm rounds of `number` calls, per call."""
+    timeit.timeit(fn, number=number // 10)
+    return statistics.median(timeit.repeat(fn, number=number, repeat=repeat)) / number * 1e6
 
 
 def run(quick):

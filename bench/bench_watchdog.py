@@ -1,6 +1,7 @@
 """How fast the watchdog stops the motors after a SIGINT, seen from outside: the time
-from sending the signal to the stop's log line reaching the sender, over many runs of
-a small robot program, against the watch thread's 5 ms poll period."""
+from sending the signal to the stop's log line reaching the sender, and to the end of
+the process, over many runs of a small robot program. Side by side, in alternate runs,
+a program without devio that the same signal ends at once (its default action)."""
 
 import random
 import signal
@@ -23,43 +24,69 @@ print("ready", flush=True)
 time.sleep(30)
 """
 
+# Ends at once on SIGINT: the interpreter's handler is taken away.
+PLAIN = """
+import signal, time
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+print("ready", flush=True)
+time.sleep(30)
+"""
 
-def one_reaction_ms(cwd, phases):
-    robot = subprocess.Popen(
-        [sys.executable, "-c", ROBOT], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True
+
+def one_run(cwd, program, phases):
+    """(ms from the signal to the stop line or None, ms from the signal to the process end)."""
+    process = subprocess.Popen(
+        [sys.executable, "-c", program], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True
     )
     try:
-        for line in robot.stdout:
+        for line in process.stdout:
             if line.strip() == "ready":
                 break
         # Any phase against the poll, as a signal from outside would have.
         time.sleep(phases.uniform(0, POLL_PERIOD_MS / 1000))
         sent = time.perf_counter()
-        robot.send_signal(signal.SIGINT)
-        for line in robot.stdout:
+        process.send_signal(signal.SIGINT)
+        stopped = None
+        for line in process.stdout:
             if DISABLED in line:
-                return (time.perf_counter() - sent) * 1000
-        raise RuntimeError("the robot program ended without stopping its motors")
+                stopped = (time.perf_counter() - sent) * 1000
+                break
+        process.wait()
+        ended = (time.perf_counter() - sent) * 1000
+        if program is ROBOT and stopped is None:
+            raise RuntimeError("the robot program ended without stopping its motors")
+        return stopped, ended
     finally:
-        robot.kill()
-        robot.wait()
+        process.kill()
+        process.wait()
 
 
 def run(quick):
     runs = 10 if quick else 100
     phases = random.Random(5)
+    stop, robot_end, plain_end = [], [], []
     with tempfile.TemporaryDirectory() as cwd:
-        reactions = sorted(one_reaction_ms(cwd, phases) for _ in range(runs))
+        for _ in range(runs):
+            stopped, ended = one_run(cwd, ROBOT, phases)
+            stop.append(stopped)
+            robot_end.append(ended)
+            plain_end.append(one_run(cwd, PLAIN, phases)[1])
     rows = []
-    for case, value in [("median", statistics.median(reactions)), ("worst", reactions[-1])]:
-        rows.append(
-            {
-                "benchmark": "watchdog SIGINT to motors stopped",
-                "case": f"{case} of {runs} runs",
-                "value": value,
-                "unit": "ms",
-                "ratio": value / POLL_PERIOD_MS,
-                "against": "5 ms poll period",
-            }
-        )
+    for case, pick in [("median", statistics.median), ("worst", max)]:
+        baseline = pick(plain_end)
+        for benchmark, values in [
+            ("watchdog SIGINT to motors stopped", stop),
+            ("watchdog SIGINT to process end", robot_end),
+            ("plain process SIGINT to process end", plain_end),
+        ]:
+            rows.append(
+                {
+                    "benchmark": benchmark,
+                    "case": f"{case} of {runs} runs",
+                    "value": pick(values),
+                    "unit": "ms",
+                    "ratio": pick(values) / baseline,
+                    "against": f"{case} of a process that ends at once",
+                }
+            )
     return rows

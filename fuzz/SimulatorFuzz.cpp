@@ -6,9 +6,13 @@
 // viscous friction that the explicit step integrates stably at the state's 0.05 s cap),
 // under speed, velocity and position commands: the pose stays finite with its heading
 // in [-pi, pi]; the odometry view keeps its heading in range; the IMU's outputs stay
-// finite; sensor readings are 10-bit; each step appends one trail pose; and a
-// robot at least 2 cm wide turning about its centre never leaves a bare arena.
+// finite; sensor readings are 10-bit; each step appends one trail pose (up to the
+// trail's limit); a robot at least 2 cm wide turning about its centre never leaves a
+// bare arena; and a robot put down clear of every wall never ends a step more than
+// 0.01 cm inside one, nor passes through one (its centre's way, on steps that turn
+// little, crosses no wall), and reads as touching exactly when a wall is that close.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include "Require.hpp"
 #include "sim/physics/DriveSimulator.hpp"
 #include "sim/physics/Footprint.hpp"
+#include "sim/physics/Separation.hpp"
 #include "state/MockHardwareState.hpp"
 
 using namespace tessik::sim;
@@ -96,6 +101,37 @@ bool escapeIsRuledOut(const DriveConfig& config, const SimPose& start) {
            start.y + reach < config.world.height;
 }
 
+// How deep the footprint at `pose` reaches into the deepest wall (0 or less: clear).
+float deepestOverlap(const DriveSimulator& sim, const SimPose& pose, float grow = 0.0f) {
+    const FootprintBox box = footprintBox(pose, sim.config);
+    float deepest = -1.0f;
+    for (const WallBox& wall : sim.walls().walls()) {
+        deepest = std::max(deepest, overlapDepth(box, wall, grow));
+    }
+    return deepest;
+}
+
+float cross(float ox, float oy, float ax, float ay, float bx, float by) {
+    return (ax - ox) * (by - oy) - (ay - oy) * (bx - ox);
+}
+
+// Whether the footprint's centre went straight through a wall segment between two poses.
+bool centrePassedAWall(const DriveSimulator& sim, const SimPose& before, const SimPose& after) {
+    const FootprintBox a = footprintBox(before, sim.config);
+    const FootprintBox b = footprintBox(after, sim.config);
+    for (const WallSegment& segment : sim.walls().segments()) {
+        const WorldShape& s = segment.shape;
+        const float abc = cross(a.centerX, a.centerY, b.centerX, b.centerY, s.x1, s.y1);
+        const float abd = cross(a.centerX, a.centerY, b.centerX, b.centerY, s.x2, s.y2);
+        const float cda = cross(s.x1, s.y1, s.x2, s.y2, a.centerX, a.centerY);
+        const float cdb = cross(s.x1, s.y1, s.x2, s.y2, b.centerX, b.centerY);
+        if (((abc > 0 && abd < 0) || (abc < 0 && abd > 0)) && ((cda > 0 && cdb < 0) || (cda < 0 && cdb > 0))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double clockSeconds = 0.0;  // the time source of the state while an input runs
 
 void command(FuzzedDataProvider& in, MockHardwareState& state) {
@@ -161,6 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.setAutoStepEnabled(true);
     state.attachSimulator(std::move(owned));
     state.resetOdometryOrigin();
+    const bool startsClear = deepestOverlap(sim, sim.pose()) <= 0.0f;
+    SimPose previous = sim.pose();
 
     double lastSeen = clockSeconds;
     for (int op = 0; op < 64 && in.remaining_bytes() > 0; ++op) {
@@ -175,7 +213,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(std::isfinite(pose.x) && std::isfinite(pose.y), "the pose stays finite");
             require(pose.heading >= -kPi && pose.heading <= kPi, "the heading stays in [-pi, pi]");
             require(std::isfinite(sim.yawRate()), "the turn rate stays finite");
-            require(sim.state.trail.size() == trailBefore + steps, "each forward move of the clock is one step");
+            require(sim.state.trail.size() == std::min(trailBefore + steps, sim.state.trail.limit()) ||
+                        sim.state.trail.stride() > 1,
+                    "each forward move of the clock is one step");
+            if (startsClear) {
+                require(deepestOverlap(sim, pose) <= 0.01f, "a step ends no deeper than 0.01 cm inside a wall");
+                require(std::fabs(wrapAngle(pose.heading - previous.heading)) >= 0.2f ||
+                            !centrePassedAWall(sim, previous, pose),
+                        "no step passes through a wall");
+            }
+            require(sim.touching() == (deepestOverlap(sim, pose, kContactTolerance) >= 0.0f),
+                    "touching means a wall within the contact tolerance");
+            previous = pose;
             if (mustStayInArena) {
                 require(pose.x >= 0.0f && pose.x <= config.world.width && pose.y >= 0.0f &&
                             pose.y <= config.world.height,

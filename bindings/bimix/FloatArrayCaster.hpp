@@ -1,11 +1,14 @@
 #pragma once
 // Converts the `data` argument of Bimix.fit into a contiguous array of doubles.
-// A one-dimensional float64 buffer (a numpy array) is copied in one go and the plain
+// A one-dimensional, contiguous float64 buffer (a numpy array) is read where it lies,
+// held by its buffer view for the call; a strided one is copied in one go, and the plain
 // floats of a list or tuple are read directly; every other element, and every other
 // sequence, takes pybind11's own conversion, so what is accepted and the TypeError for
 // what is not stay the standard ones.
 
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include <pybind11/pybind11.h>
@@ -13,8 +16,21 @@
 
 namespace tessik::bindings::bimix {
 
-struct FloatArray {
-    std::vector<double> values;
+class FloatArray {
+public:
+    std::span<const double> values() const { return inPlace_.ptr ? view() : std::span<const double>(copy_); }
+
+    std::vector<double>& copy() { return copy_; }
+    // Reads the buffer in place; `info` keeps it from being released or resized meanwhile.
+    void borrow(pybind11::buffer_info info) { inPlace_ = std::move(info); }
+
+private:
+    std::span<const double> view() const {
+        return {static_cast<const double*>(inPlace_.ptr), static_cast<std::size_t>(inPlace_.shape[0])};
+    }
+
+    pybind11::buffer_info inPlace_;
+    std::vector<double> copy_;
 };
 
 }  // namespace tessik::bindings::bimix
@@ -36,7 +52,7 @@ struct type_caster<tessik::bindings::bimix::FloatArray> {
         if (PyList_CheckExact(src.ptr()) || PyTuple_CheckExact(src.ptr())) return loadItems(src, convert);
         Standard standard;
         if (!standard.load(src, convert)) return false;
-        value.values = cast_op<std::vector<double>&&>(std::move(standard));
+        value.copy() = cast_op<std::vector<double>&&>(std::move(standard));
         return true;
     }
 
@@ -52,15 +68,17 @@ private:
         if (info.ndim != 1 || !info.item_type_is_equivalent_to<double>()) return false;
         const auto size = static_cast<std::size_t>(info.shape[0]);
         const auto stride = info.strides[0];
+        // In place only where doubles lie one after the other, aligned as doubles.
+        if (stride == static_cast<ssize_t>(sizeof(double)) &&
+            reinterpret_cast<std::uintptr_t>(info.ptr) % alignof(double) == 0) {
+            value.borrow(std::move(info));
+            return true;
+        }
         const auto* first = static_cast<const char*>(info.ptr);
-        std::vector<double>& out = value.values;
+        std::vector<double>& out = value.copy();
         out.resize(size);
-        if (stride == static_cast<ssize_t>(sizeof(double))) {
-            std::memcpy(out.data(), first, size * sizeof(double));
-        } else {
-            for (std::size_t i = 0; i < size; ++i) {
-                std::memcpy(&out[i], first + static_cast<ssize_t>(i) * stride, sizeof(double));
-            }
+        for (std::size_t i = 0; i < size; ++i) {
+            std::memcpy(&out[i], first + static_cast<ssize_t>(i) * stride, sizeof(double));
         }
         return true;
     }
@@ -70,7 +88,7 @@ private:
     bool loadItems(handle sequence, bool convert) {
         const bool isList = PyList_CheckExact(sequence.ptr());
         auto size = [&] { return isList ? PyList_GET_SIZE(sequence.ptr()) : PyTuple_GET_SIZE(sequence.ptr()); };
-        std::vector<double>& out = value.values;
+        std::vector<double>& out = value.copy();
         out.clear();
         out.reserve(static_cast<std::size_t>(size()));
         for (ssize_t i = 0; i < size(); ++i) {

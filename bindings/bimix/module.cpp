@@ -6,6 +6,7 @@
 
 #include "FloatArrayCaster.hpp"
 #include "ModuleEntry.hpp"
+#include "PendingSignals.hpp"
 #include "tessik/bimix/Bimix.hpp"
 
 namespace py = pybind11;
@@ -24,7 +25,12 @@ void registerBimix(py::module_& m) {
     py::class_<Bimix>(m, "Bimix")
         .def(py::init<std::int32_t>(), py::arg("max_iterations") = 10)
         .def(
-            "fit", [](const Bimix& self, const FloatArray& data) { return self.fit(data.values); }, py::arg("data"));
+            "fit",
+            [](const Bimix& self, const FloatArray& data) {
+                // Many passes over much data hold the interpreter lock for long: Ctrl-C ends them.
+                return self.fit(data.values(), tessik::bindings::raisePendingSignals);
+            },
+            py::arg("data"));
 }
 
 PyModuleDef bimixDef{};

@@ -1,12 +1,14 @@
 #pragma once
 // The module entry shared by every tessik extension module: version test, module
-// creation, docstring, then the module's own registration, with one error path.
+// creation, docstring, then the module's own registration, with one error path. The
+// classes the registration adds act only on objects their constructors made.
 
 #include <cstring>
 #include <string_view>
 
 #include <pybind11/pybind11.h>
 
+#include "ConstructedSelf.hpp"
 #include "InterpreterVersion.hpp"
 
 namespace tessik::bindings {
@@ -27,7 +29,9 @@ PyObject* moduleEntry(const char* name, const char* doc, PyModuleDef& def, Regis
     auto module = pybind11::module_::create_extension_module(name, nullptr, &def);
     try {
         module.doc() = doc;
+        const auto before = registeredTypes();
         registerContents(module);
+        requireConstructedSelf(before);
         return module.release().ptr();
     } catch (pybind11::error_already_set& e) {
         // The cause keeps its own traceback; the half-built module is released with `module`.

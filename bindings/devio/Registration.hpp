@@ -12,5 +12,6 @@ void registerServo(pybind11::module_& m);
 void registerOdometryBridge(pybind11::module_& m);  // IOdometryBridge, OdometryBridge
 void registerPlatform(pybind11::module_& m);        // the devio.platform submodule
 void registerSim(pybind11::module_& m);             // the devio.sim submodule
+void registerWatchdog(pybind11::module_& m);        // the signal watchdog's hooks in the interpreter
 
 }  // namespace tessik::bindings::devio

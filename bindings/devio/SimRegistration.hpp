@@ -7,6 +7,7 @@ namespace tessik::bindings::devio {
 
 void registerSimTypes(pybind11::module_& sim);    // Pose, shapes, World, sensors, wheels, Robot
 void registerSimState(pybind11::module_& sim);    // mock state records, noise seed, reset
+void registerContacts(pybind11::module_& sim);    // Contact, ContactEvent
 void registerSimulator(pybind11::module_& sim);   // VirtualClock, Simulator
 void registerSimPicture(pybind11::module_& sim);  // Simulator.svg, Simulator.save_picture
 void registerSimTimeline(pybind11::module_& sim);  // TimelineSample, Simulator.timeline

@@ -21,6 +21,7 @@ void registerDevio(py::module_& m) {
     reg::registerOdometryBridge(m);
     reg::registerPlatform(m);
     reg::registerSim(m);
+    reg::registerWatchdog(m);
 }
 
 PyModuleDef devioDef{};

@@ -2,12 +2,16 @@
 // binds the mock state's records, the virtual clock and the Simulator handle; the
 // description types and the pictures have files of their own.
 
+#include <cstring>
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "PendingSignals.hpp"
 #include "Registration.hpp"
 #include "SimRegistration.hpp"
+#include "sim/services/ConfigCheck.hpp"
 #include "sim/services/MockReset.hpp"
 #include "sim/services/RobotParts.hpp"
 #include "sim/services/Simulation.hpp"
@@ -86,6 +90,41 @@ void registerSimState(py::module_& m) {
           "claims of live devices. Nothing in the library calls it.");
 }
 
+void registerContacts(py::module_& m) {
+    py::class_<sim::WallContact>(
+        m, "Contact",
+        "Where the robot touches a wall (within 0.05 cm): x and y in world cm, the middle of the touching part of "
+        "the footprint's outline; robot_x and robot_y the same point in cm forward of and to the left of the pose "
+        "point; wall the index of the wall in world.shapes, or len(world.shapes) + 0, 1, 2, 3 for the arena's "
+        "bottom, right, top and left side.")
+        .def_readonly("x", &sim::WallContact::x)
+        .def_readonly("y", &sim::WallContact::y)
+        .def_readonly("wall", &sim::WallContact::wall)
+        .def_readonly("robot_x", &sim::WallContact::robotX)
+        .def_readonly("robot_y", &sim::WallContact::robotY)
+        .def_readonly("depth", &sim::WallContact::depth,
+                      "cm the footprint reaches into the wall; 0 or less when it only touches")
+        .def("__repr__", [](const sim::WallContact& c) {
+            return Repr("Contact").field("x", c.x).field("y", c.y).field("wall", std::to_string(c.wall)).str();
+        });
+
+    py::class_<sim::ContactEvent>(m, "ContactEvent",
+                                  "A start of contact with a wall: time in simulated seconds since the simulator was "
+                                  "made, and x, y and wall as in Contact.")
+        .def_readonly("time", &sim::ContactEvent::time)
+        .def_readonly("x", &sim::ContactEvent::x)
+        .def_readonly("y", &sim::ContactEvent::y)
+        .def_readonly("wall", &sim::ContactEvent::wall)
+        .def("__repr__", [](const sim::ContactEvent& e) {
+            return Repr("ContactEvent")
+                .field("time", fmt::format("{}", e.time))
+                .field("x", e.x)
+                .field("y", e.y)
+                .field("wall", std::to_string(e.wall))
+                .str();
+        });
+}
+
 void registerSimulator(py::module_& m) {
     py::class_<sim::VirtualClock, std::shared_ptr<sim::VirtualClock>>(
         m, "VirtualClock",
@@ -96,8 +135,10 @@ void registerSimulator(py::module_& m) {
         .def_property_readonly("now", &sim::VirtualClock::now, "Seconds advanced so far.")
         .def_property_readonly("in_use", &sim::VirtualClock::inUse,
                                "Whether the mock hardware state steps its simulator by this clock.")
-        .def("advance", &sim::VirtualClock::advance, py::arg("seconds"),
-             "Moves the clock on by `seconds`, stepping an attached simulator once per slice.")
+        .def(
+            "advance", [](sim::VirtualClock& clock, double seconds) { clock.advance(seconds, raisePendingSignals); },
+            py::arg("seconds"),
+            "Moves the clock on by `seconds` (0 to 86400), stepping an attached simulator once per slice.")
         .def("__repr__", [](const sim::VirtualClock& c) {
             return Repr("VirtualClock").field("now", number(static_cast<float>(c.now()))).str();
         });
@@ -110,9 +151,12 @@ void registerSimulator(py::module_& m) {
         "BEMF noise, the IMU's drift and, on attach, the mock's sensor noise, so a run on a VirtualClock repeats "
         "bit for bit. Use it as a context manager to detach it at the end.")
         .def(py::init([](const sim::DriveConfig& robot, const sim::SimWorld& world, const sim::SimPose& start,
-                         std::uint32_t seed) { return sim::Simulation(sim::assembleConfig(robot, world, start, seed)); }),
+                         std::uint32_t seed, std::size_t trailLimit) {
+                 sim::checkTrailLimit(trailLimit);
+                 return sim::Simulation(sim::assembleConfig(robot, world, start, seed), trailLimit);
+             }),
              py::arg("robot") = sim::DriveConfig{}, py::arg("world") = sim::SimWorld{}, py::arg("start") = sim::SimPose{},
-             py::arg("seed") = sim::DriveConfig{}.seed)
+             py::arg("seed") = sim::DriveConfig{}.seed, py::kw_only(), py::arg("trail_limit") = sim::Trail::kDefaultLimit)
         .def(
             "attach",
             [](py::object self, std::shared_ptr<sim::VirtualClock> clock) {
@@ -138,26 +182,48 @@ void registerSimulator(py::module_& m) {
         .def_property_readonly(
             "wheel_rates", [](const sim::Simulation& s) { return py::tuple(py::cast(s.wheelRates())); },
             "rad/s of each wheel, in wheel order.")
-        .def_property_readonly("trail", &sim::Simulation::trail, "The pose after every step, oldest first.")
+        .def_property_readonly("trail", &sim::Simulation::trail,
+                               "The pose after every step, oldest first; past trail_limit poses every other one is "
+                               "dropped and later steps are kept at that spacing (see trail_stride).")
         .def(
             "trail_array",
             [](const sim::Simulation& s) {
-                const auto trail = s.trail();
-                py::array_t<float> poses({static_cast<py::ssize_t>(trail.size()), py::ssize_t{3}});
-                auto out = poses.mutable_unchecked<2>();
-                for (std::size_t i = 0; i < trail.size(); ++i) {
-                    const auto row = static_cast<py::ssize_t>(i);
-                    out(row, 0) = trail[i].x;
-                    out(row, 1) = trail[i].y;
-                    out(row, 2) = trail[i].heading;
-                }
+                static_assert(sizeof(sim::SimPose) == 3 * sizeof(float), "a pose is three packed floats");
+                py::array_t<float> poses;
+                s.readTrail([&poses](const std::vector<sim::SimPose>& trail) {
+                    poses = py::array_t<float>({static_cast<py::ssize_t>(trail.size()), py::ssize_t{3}});
+                    if (!trail.empty()) {
+                        std::memcpy(poses.mutable_data(), trail.data(), trail.size() * sizeof(sim::SimPose));
+                    }
+                });
                 return poses;
             },
-            "The trail as a numpy array of shape (steps, 3): x, y, heading (needs numpy).")
-        .def("clear_trail", &sim::Simulation::clearTrail)
+            "The trail as a numpy array of shape (poses, 3): x, y, heading (needs numpy).")
+        .def("clear_trail", &sim::Simulation::clearTrail, "Empties the trail; its spacing starts again at every step.")
+        .def_property_readonly("trail_limit", &sim::Simulation::trailLimit,
+                               "The most poses the trail keeps (see set_trail_limit).")
+        .def(
+            "set_trail_limit",
+            [](sim::Simulation& s, std::size_t limit) {
+                sim::checkTrailLimit(limit);
+                s.setTrailLimit(limit);
+            },
+            py::arg("limit"), "Keeps at most `limit` poses (2 to 100000000) in the trail; a longer trail is thinned at once.")
+        .def_property_readonly("trail_stride", &sim::Simulation::trailStride,
+                               "Steps between two poses of the trail: 1 until the trail first reaches its limit, "
+                               "then 2, 4, ... (its last pose is always the current one).")
+        .def_property_readonly("touching", &sim::Simulation::touching,
+                               "Whether the footprint touches a wall now (within 0.05 cm).")
+        .def_property_readonly("contacts", &sim::Simulation::contacts,
+                               "Where the footprint touches walls now, by wall index.")
+        .def_property_readonly("contact_count", &sim::Simulation::contactCount,
+                               "How many times the robot came into contact with a wall (from touching none to "
+                               "touching one) since the simulator was made; clear_trail() keeps it.")
+        .def_property_readonly("contact_events", &sim::Simulation::contactEvents,
+                               "The starts of contact, oldest first: the newest 1000 of them.")
         .def_property_readonly("time", &sim::Simulation::time,
-                               "Seconds of simulated time: the sum of this simulator's steps so far. Scripted "
-                               "inputs wait for it.")
+                               "Simulated seconds since the simulator was made: the sum of its steps so far. "
+                               "Scripted inputs wait for it.")
         .def("place", &sim::Simulation::place, py::arg("pose"),
              "Puts the robot down at `pose` (cm, cm, rad) at once, as a hand would: wheel rates, commands, trail "
              "and time go on, and the IMU feels no motion from the move.")
@@ -186,6 +252,7 @@ void registerSim(py::module_& m) {
                "it on a virtual clock, inspect what the program commanded and draw where the robot went.");
     registerSimTypes(simModule);
     registerSimState(simModule);
+    registerContacts(simModule);
     registerSimulator(simModule);
     registerSimPicture(simModule);
     registerSimTimeline(simModule);

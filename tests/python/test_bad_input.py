@@ -299,9 +299,16 @@ SIM_CALLS = [
     ("advance NaN", lambda: sim.VirtualClock().advance(math.nan), (ValueError, None)),
     ("advance inf", lambda: sim.VirtualClock().advance(math.inf), (ValueError, None)),
     ("advance backwards", lambda: sim.VirtualClock().advance(-1), (ValueError, None)),
+    ("advance beyond a day", lambda: sim.VirtualClock().advance(1e18), (ValueError, None)),
     ("motor_record beyond int32", lambda: sim.motor_record(2**31), NO_MATCH),
     ("motor_record port 7", lambda: sim.motor_record(7), PORT),
     ("seed_noise negative", lambda: sim.seed_noise(-1), NO_MATCH),
+    ("Simulator trail_limit 1", lambda: sim.Simulator(trail_limit=1), (ValueError, re.compile("trail limit must be at least 2 "))),
+    ("Simulator trail_limit negative", lambda: sim.Simulator(trail_limit=-1), NO_MATCH),
+    ("Simulator trail_limit beyond 64 bits", lambda: sim.Simulator(trail_limit=2**70), NO_MATCH),
+    ("Simulator trail_limit positional", lambda: sim.Simulator(sim.Robot(), sim.World(), sim.Pose(), 1, 10), NO_MATCH),
+    ("set_trail_limit 2**63", lambda: sim.Simulator().set_trail_limit(2**63), (ValueError, re.compile("at most 100000000 "))),
+    ("set_trail_limit NaN", lambda: sim.Simulator().set_trail_limit(math.nan), NO_MATCH),
 ]
 
 

@@ -135,6 +135,10 @@ def test_sequence_kinds_give_identical_results():
     rng = random.Random(11)
     values = [rng.choice([rng.gauss(-3, 1), rng.gauss(4, 2), 0.5, -0.0]) for _ in range(501)]
     array = np.array(values)
+    readonly = array.copy()
+    readonly.flags.writeable = False
+    raw = b"\0" + array.tobytes()
+    unaligned = np.frombuffer(raw, dtype=np.float64, offset=1)  # contiguous, but off the doubles' alignment
     kinds = [  # (name, data, the same values as a list)
         ("tuple", tuple(values), values),
         ("numpy", array, values),
@@ -147,10 +151,15 @@ def test_sequence_kinds_give_identical_results():
         ("ints", [int(v * 10) for v in values], [float(int(v * 10)) for v in values]),
         ("numpy-ints", array.astype(np.int64), [float(int(v)) for v in values]),
         ("numpy-float32", array.astype(np.float32), [float(np.float32(v)) for v in values]),
+        ("numpy-readonly", readonly, values),
+        ("numpy-unaligned", unaligned, values),
+        ("numpy-big-endian", array.astype(">f8"), values),
+        ("numpy-column-of-fortran-array", np.asfortranarray(np.stack([array, array], axis=1))[:, 1], values),
     ]
     for name, data, as_list in kinds:
         got = centres(bimix.Bimix().fit(data))
         assert got == centres(bimix.Bimix().fit(as_list)) == reference_fit(as_list), name
+    assert array.tolist() == values  # read in place, left as it was
 
 
 def test_list_changed_by_an_item_conversion_is_read_safely():
@@ -183,3 +192,20 @@ def test_matches_reference_on_random_data(size):
         passes = rng.randrange(-1, 15)
         got = centres(bimix.Bimix(passes).fit(data))
         assert same(got, reference_fit(data, passes)), (size, round_, passes)
+
+
+def test_ctrl_c_ends_a_long_fit(child):
+    result = child(
+        """
+        import os, signal, subprocess
+        import bimix
+        data = [0.0, 1.0] * 500_000
+        # From outside, as Ctrl-C comes: the call holds the interpreter lock throughout.
+        subprocess.Popen(["sh", "-c", f"sleep 0.05; kill -INT {os.getpid()}"])
+        try:
+            bimix.Bimix(2**31 - 1).fit(data)
+        except KeyboardInterrupt:
+            print("interrupted")
+        """
+    )
+    assert result.stdout == "interrupted\n", result.stderr

@@ -64,7 +64,8 @@ print("RESULT " + json.dumps({
     "files": [m.__file__ for m in (devio, bimix, odometry, ostrel.foundation)],
     "fit": [fit.centroid1, fit.centroid2],
     "healthy": Platform.probe().ok,
-    "test_only": [n for n in ("odometry_fake", "devio_bench_baseline") if importlib.util.find_spec(n)],
+    "test_only": [n for n in ("odometry_fake", "devio_bench_baseline", "devio_bench_bare_import")
+                  if importlib.util.find_spec(n)],
 }))
 """, tmp_path)
     site = pathlib.Path(result["site"])

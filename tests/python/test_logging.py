@@ -3,10 +3,12 @@ of its lines, its flushing, what happens when it cannot be made, and the lines l
 while the process exits. Logging is set up once per process, so each case runs in a
 child interpreter in a fresh directory."""
 
-import os
 import re
+import subprocess
+import sys
 
 import pytest
+from fork_safety import forks_threaded_process
 
 LINE = re.compile(
     r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| [ \d]{4}\d\.\d{3}s "
@@ -50,6 +52,17 @@ def test_a_second_process_appends_to_the_file(child, tmp_path):
     one_run = [header, "Mock Motor ctor port=0 inverted=false", "Mock Motor port=0 brake", DISABLE_ALL]
     assert messages(tmp_path) == one_run * 2
     assert not (tmp_path / ".ostrel" / "logs" / "tessik.1.log").exists()
+
+
+def test_two_processes_logging_at_once_interleave_whole_lines(tmp_path):
+    program = "import devio\nmotor = devio.Motor(0)\nfor _ in range(10_000):\n    motor.brake()\n"
+    writers = [
+        subprocess.Popen([sys.executable, "-c", program], cwd=tmp_path, stdout=subprocess.DEVNULL) for _ in range(2)
+    ]
+    assert [writer.wait(timeout=120) for writer in writers] == [0, 0]
+    lines = log_lines(tmp_path)
+    assert [line for line in lines if not LINE.fullmatch(line)] == []
+    assert sum(line.endswith("Mock Motor port=0 brake") for line in lines) == 2 * 10_001
 
 
 def test_an_error_line_is_in_the_file_when_the_call_returns(child, tmp_path):
@@ -104,10 +117,7 @@ def test_the_motor_stop_at_exit_is_the_last_line_of_the_file(child, tmp_path, co
     assert messages(tmp_path).count(DISABLE_ALL) == 1
 
 
-@pytest.mark.skipif(
-    "libasan" in os.environ.get("LD_PRELOAD", ""),
-    reason="the preloaded sanitizer allocator can be copied locked into a child forked from a threaded process",
-)
+@forks_threaded_process
 def test_forked_children_that_log_end_normally(child, tmp_path):
     # A forked child has the parent's logger but not its flusher thread; it must still
     # be able to log and exit, however many children the program starts.

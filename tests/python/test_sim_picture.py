@@ -122,3 +122,16 @@ def test_picture_of_a_runaway_robot_returns_promptly(child):
     assert len(reached) == 3, result.stdout
     assert float(reached[2][0]) > 1e9  # an open world: nothing stops it
     assert all(int(size) < 1_000_000 for _, size in reached)
+
+
+def test_wall_contacts_are_marked_where_they_began(devio_clean):
+    simulator = sim.Simulator(sim.Robot(), sim.World(100, 60), sim.Pose(50, 30, 0)).attach(sim.VirtualClock())
+    motors = [devio.Motor(port) for port in (0, 1)]
+    for motor in motors:
+        motor.set_speed(60)
+    simulator.clock.advance(3.0)  # into the arena's right wall
+    events = simulator.contact_events
+    assert events
+    rings = [e for e in ET.fromstring(simulator.svg()).iter(SVG + "circle") if e.get("class") == "contact"]
+    assert [(float(r.get("cx")), float(r.get("cy"))) for r in rings] == \
+        [pytest.approx((e.x, e.y), abs=0.01) for e in events]

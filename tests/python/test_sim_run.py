@@ -63,8 +63,8 @@ def test_virtual_time_moves_only_on_advance(devio_clean):
     assert simulator.wheel_rates[0] > 0  # the motors still push
 
 
-@pytest.mark.parametrize("seconds", [-1.0, math.nan, math.inf])
-def test_advance_refuses_time_that_is_not_a_finite_forward_move(seconds):
+@pytest.mark.parametrize("seconds", [-1.0, math.nan, math.inf, 86400.001, 1e18])
+def test_advance_refuses_time_that_is_not_a_finite_forward_move_of_a_day_at_most(seconds):
     clock = sim.VirtualClock()
     with pytest.raises(ValueError, match="seconds"):
         clock.advance(seconds)
@@ -128,3 +128,32 @@ def test_attaching_another_replaces_and_a_context_detaches(devio_clean):
         assert second.attached
     assert not second.attached and not sim.is_attached()
     assert repr(second) == "Simulator(pose=Pose(x=1.0, y=1.0, heading=0.0), attached=False)"
+
+
+def test_a_clock_without_a_simulator_moves_a_whole_day_at_once():
+    clock = sim.VirtualClock()
+    clock.advance(86400)
+    assert clock.now == 86400.0
+
+
+def test_ctrl_c_ends_a_long_advance_at_a_slice(child, tmp_path):
+    # The program's own SIGINT handler runs after the motor stop and raises in advance.
+    result = child(
+        """
+        import os, signal, subprocess
+        from devio import sim
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        simulator = sim.Simulator().attach(sim.VirtualClock())
+        # From outside, as Ctrl-C comes: the call holds the interpreter lock throughout.
+        subprocess.Popen(["sh", "-c", f"sleep 0.05; kill -INT {os.getpid()}"])
+        try:
+            while True:
+                simulator.clock.advance(86400)
+        except KeyboardInterrupt:
+            # Within an advance, at the end of a slice: not at a whole day.
+            now = simulator.clock.now
+            print("interrupted", now % 86400 != 0, len(simulator.trail) == round(now / 0.05))
+        """,
+        cwd=tmp_path,
+    )
+    assert "interrupted True True" in result.stdout, result.stderr

@@ -8,6 +8,7 @@ import sys
 import textwrap
 
 import pytest
+from fork_safety import forks_threaded_process
 
 DISABLED = "Mock Motor disableAll executed"
 
@@ -116,3 +117,159 @@ def test_a_failing_first_log_call_does_not_turn_the_stop_into_an_abort(child, tm
     result = child("import signal, time\nimport devio\n" + ending, cwd=tmp_path)
     assert result.returncode == expected_code, result.stderr
     assert "error while disabling the motors" in result.stderr
+
+
+# Programs that touch signal handlers; each ends by raising its signal at itself, and
+# the motors must be off before the program's own handler or the default action runs.
+HANDLER_PROGRAMS = {
+    "after asyncio.run": (
+        """
+        import asyncio, os
+        asyncio.run(asyncio.sleep(0))
+        os.kill(os.getpid(), signal.SIGINT)
+        """,
+        -signal.SIGINT,
+    ),
+    "after saving and restoring SIGTERM": (
+        """
+        import os
+        old = signal.signal(signal.SIGTERM, lambda *args: None)
+        signal.signal(signal.SIGTERM, old)
+        os.kill(os.getpid(), signal.SIGTERM)
+        """,
+        -signal.SIGTERM,
+    ),
+    "after restoring the interpreter's SIGINT handler": (
+        """
+        import os
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        os.kill(os.getpid(), signal.SIGINT)
+        """,
+        -signal.SIGINT,
+    ),
+    "uncaught KeyboardInterrupt": ("raise KeyboardInterrupt\n", -signal.SIGINT),
+    "a handler of the program's own": (
+        """
+        import os, sys
+        def handler(*args):
+            print("program handler", flush=True)
+            sys.exit(3)
+        signal.signal(signal.SIGTERM, handler)
+        os.kill(os.getpid(), signal.SIGTERM)
+        """,
+        3,
+    ),
+    "SIGINT caught as KeyboardInterrupt": (
+        """
+        import os, sys
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        try:
+            os.kill(os.getpid(), signal.SIGINT)
+            time.sleep(30)
+        except KeyboardInterrupt:
+            print("program handler", flush=True)
+        sys.exit(0)
+        """,
+        0,
+    ),
+    "SIGINT ignored by the program": (
+        """
+        import os, sys
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(0.5)
+        print("program handler", flush=True)
+        sys.exit(0)
+        """,
+        0,
+    ),
+}
+
+
+@pytest.mark.parametrize("body, expected_code", HANDLER_PROGRAMS.values(), ids=HANDLER_PROGRAMS.keys())
+def test_a_program_that_touches_signal_handlers_still_stops_the_motors_first(tmp_path, body, expected_code):
+    code, stdout, stderr = finish(start_robot(tmp_path, body, LINGER))
+    assert code == expected_code, stderr
+    assert stdout.count(DISABLED) == 1
+    if "program handler" in body:
+        assert stdout.index(DISABLED) < stdout.index("program handler")
+
+
+def test_the_interpreter_reports_what_follows_a_sigint(child, tmp_path):
+    result = child(
+        """
+        import signal
+        before = signal.getsignal(signal.SIGINT)
+        import devio
+        print(before is signal.default_int_handler, signal.getsignal(signal.SIGINT) is signal.SIG_DFL)
+        """,
+        cwd=tmp_path,
+    )
+    assert result.stdout.splitlines()[0] == "True True", result.stderr
+
+
+# Forked children keep the guarantee: their own motors stop once on their own signal.
+FORKING = """
+import multiprocessing, os, signal, sys, time
+import devio
+
+def drive(seconds):
+    devio.Motor(0).set_speed(50)
+    time.sleep(seconds)
+    return seconds
+
+if __name__ == "__main__":
+    context = multiprocessing.get_context("fork")
+"""
+
+
+@forks_threaded_process
+def test_a_terminated_forked_child_stops_its_motors_and_ends_by_sigterm(child, tmp_path):
+    result = child(
+        FORKING
+        + """
+    worker = context.Process(target=drive, args=(30,))
+    worker.start()
+    time.sleep(0.5)
+    worker.terminate()
+    worker.join(10)
+    print("exitcode", worker.exitcode, flush=True)
+    """,
+        cwd=tmp_path,
+    )
+    assert "exitcode -15" in result.stdout, result.stderr
+    # The child's stop, then the parent's at its exit.
+    assert result.stdout.count(DISABLED) == 2
+
+
+@forks_threaded_process
+def test_a_pool_left_with_tasks_running_ends(child, tmp_path):
+    result = child(
+        FORKING
+        + """
+    with context.Pool(2) as pool:
+        pending = pool.map_async(drive, [30, 30])
+        time.sleep(0.5)
+    print("left", flush=True)
+    """,
+        cwd=tmp_path,
+        timeout=30,
+    )
+    assert result.returncode == 0 and "left" in result.stdout, result.stderr
+
+
+@forks_threaded_process
+def test_pools_of_forked_children_never_hang(child, tmp_path):
+    # Bounded: a pool that hangs makes the whole program run out of its time.
+    result = child(
+        FORKING
+        + """
+    for run in range(200):
+        with context.Pool(2) as pool:
+            assert pool.map(abs, range(-4, 4)) == [4, 3, 2, 1, 0, 1, 2, 3]
+    print("runs", run + 1, flush=True)
+    """,
+        cwd=tmp_path,
+        timeout=180,
+    )
+    assert "runs 200" in result.stdout, result.stderr

@@ -1,6 +1,7 @@
-// Bimix::fit on a million values against the floor set by the additions' latency (each
-// group's values must be added one after the other) and against a pass that branches.
-// Prints its rows as a JSON list.
+// Bimix::fit on a million and on ten million values, on the data where it lies (no copy),
+// against ten in-order passes (one dependent addition per value and pass: what passes
+// that all add in data order cannot beat) and, at a million, against passes that branch.
+// Warm; the median of the runs. Prints its rows as a JSON list.
 
 #include <algorithm>
 #include <chrono>
@@ -20,15 +21,16 @@ constexpr int kPasses = 10;
 
 volatile double sink;  // keeps the measured work from being optimised away
 
-double bestMs(int repeats, const std::function<void()>& work) {
-    double best = INFINITY;
+double medianMs(int repeats, const std::function<void()>& work) {
+    work();  // warm
+    std::vector<double> times;
     for (int i = 0; i < repeats; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return repeats % 2 ? times[repeats / 2] : (times[repeats / 2 - 1] + times[repeats / 2]) / 2;
 }
 
 // One dependent addition per value and pass: no pass that keeps the data order can beat it.
@@ -62,6 +64,7 @@ void branchingPasses(const std::vector<double>& data, double c1, double c2) {
     sink = c1 + c2;
 }
 
+// `against` names the row that `baseline` is the value of; the ratio is value / baseline.
 void printRow(bool first, const std::string& caseName, double value, const char* against, double baseline) {
     std::printf("%s\n  {\"benchmark\": \"bimix native\", \"case\": \"%s\", \"value\": %.6g, \"unit\": \"ms\"",
                 first ? "" : ",", caseName.c_str(), value);
@@ -69,33 +72,38 @@ void printRow(bool first, const std::string& caseName, double value, const char*
     std::printf("}");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const std::size_t size = quick ? 100'000 : 1'000'000;
-    const int repeats = quick ? 3 : 15;
-
+std::vector<double> twoBells(std::size_t size) {
     std::mt19937_64 rng(5);
     std::bernoulli_distribution inFirst(0.4);
     std::normal_distribution<double> first(0.0, 1.0), second(5.0, 2.0);
     std::vector<double> data(size);
     for (double& x : data) x = inFirst(rng) ? first(rng) : second(rng);
-    double smallest = data[0], largest = data[0];
-    for (const double x : data) {
-        smallest = std::min(smallest, x);
-        largest = std::max(largest, x);
-    }
+    return data;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const tessik::bimix::Bimix model(kPasses);
-    const double fit = bestMs(repeats, [&] { sink = model.fit(data).centroid1; });
-    const double chain = bestMs(repeats, [&] { additionChain(data); });
-    const double branching = bestMs(repeats, [&] { branchingPasses(data, smallest, largest); });
-
-    const std::string sizes = " (" + std::to_string(size) + " values, " + std::to_string(kPasses) + " passes)";
+    bool first = true;
     std::printf("[");
-    printRow(true, "Bimix::fit" + sizes, fit, nullptr, 0);
-    printRow(false, "one dependent addition per value" + sizes, chain, "Bimix::fit", fit);
-    printRow(false, "passes that branch per value" + sizes, branching, "Bimix::fit", fit);
+    for (const std::size_t size : {quick ? 100'000 : 1'000'000, quick ? 1'000'000 : 10'000'000}) {
+        const int repeats = size > 1'000'000 ? 5 : 9;
+        const auto data = twoBells(size);
+        const std::string sizes = " (" + std::to_string(size) + " values, " + std::to_string(kPasses) + " passes)";
+        const std::string fitCase = "Bimix::fit" + sizes;
+        const double fit = medianMs(repeats, [&] { sink = model.fit(data).centroid1; });
+        const double chain = medianMs(repeats, [&] { additionChain(data); });
+        const std::string chainCase = "ten in-order passes, one dependent addition per value" + sizes;
+        printRow(first, chainCase, chain, nullptr, 0);
+        first = false;
+        printRow(false, fitCase, fit, chainCase.c_str(), chain);
+        if (size <= 1'000'000) {
+            const auto [smallest, largest] = std::minmax_element(data.begin(), data.end());
+            const double branching = medianMs(repeats, [&] { branchingPasses(data, *smallest, *largest); });
+            printRow(false, "passes that branch per value" + sizes, branching, fitCase.c_str(), fit);
+        }
+    }
     std::printf("\n]\n");
 }

@@ -1,37 +1,149 @@
 #include "tessik/bimix/Bimix.hpp"
 
-#include <utility>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
+#include "tessik/bimix/details/ApproximatePass.hpp"
+#include "tessik/bimix/details/DataSummary.hpp"
 #include "tessik/bimix/details/GroupPass.hpp"
 
 namespace tessik::bimix {
 namespace {
 
-// The first smallest and first largest value, as a scan with `<` and `>` finds them
-// (so a leading NaN stays, and of 0.0 and -0.0 the earlier one wins).
-std::pair<double, double> extremes(std::span<const double> data) {
-    double smallest = data.front();
-    double largest = data.front();
-    for (const double x : data) {
-        if (x < smallest) smallest = x;
-        if (x > largest) largest = x;
+using details::CentreBounds;
+
+// Every reading of the data goes through here, a chunk at a time, so that work between
+// chunks (such as a look at pending signals) has one place to go.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// Calls the caller's interruption check once every Bimix::kValuesPerCheck values read.
+class InterruptCheck {
+public:
+    explicit InterruptCheck(const std::function<void()>& check) : check(check) {}
+    void read(std::size_t values) {
+        if (!check) return;
+        sinceCheck += values;
+        if (sinceCheck >= Bimix::kValuesPerCheck) {
+            sinceCheck = 0;
+            check();
+        }
     }
-    return {smallest, largest};
+
+private:
+    const std::function<void()>& check;
+    std::size_t sinceCheck = 0;
+};
+
+template <class Work>
+void forEachChunk(std::span<const double> data, InterruptCheck& interrupt, Work&& work) {
+    for (std::size_t at = 0; at < data.size(); at += kChunk) {
+        const auto chunk = data.subspan(at, std::min(kChunk, data.size() - at));
+        work(chunk);
+        interrupt.read(chunk.size());
+    }
+}
+
+details::DataSummary summarize(std::span<const double> data, InterruptCheck& interrupt) {
+    details::DataSummary summary{data.front(), data.front()};
+    forEachChunk(data, interrupt, [&](std::span<const double> chunk) { details::addToSummary(chunk, summary); });
+    return summary;
+}
+
+details::GroupTotals exactPass(std::span<const double> data, const CentreBounds& start, InterruptCheck& interrupt) {
+    const details::Split split(start);
+    details::GroupTotals totals;
+    forEachChunk(data, interrupt,
+                 [&](std::span<const double> chunk) { details::addGroupTotals(chunk, split, totals); });
+    return totals;
+}
+
+details::ApproximateTotals approximatePass(std::span<const double> data, const CentreBounds& start,
+                                           InterruptCheck& interrupt) {
+    const details::Split split(start);
+    details::ApproximateTotals totals;
+    forEachChunk(data, interrupt,
+                 [&](std::span<const double> chunk) { details::addApproximateTotals(chunk, split, totals); });
+    return totals;
+}
+
+// The centres after an exact pass; an empty group keeps its centre from `start`.
+CentreBounds exactCentres(const details::GroupTotals& totals, const CentreBounds& start) {
+    return CentreBounds::at(totals.count1 > 0 ? totals.sum1 / static_cast<double>(totals.count1) : start.lo1,
+                            totals.count2 > 0 ? totals.sum2 / static_cast<double>(totals.count2) : start.lo2);
+}
+
+// Bounds of the centres after a pass whose groups were all certain.
+CentreBounds boundedCentres(const details::ApproximateTotals& totals, const CentreBounds& start,
+                            const details::DataSummary& summary, std::size_t size) {
+    CentreBounds next = start;
+    next.exact = false;
+    if (totals.count1 > 0) {
+        const auto mean = details::meanBounds(totals.sum1, totals.count1, summary.magnitudeSum, size);
+        next.lo1 = mean.lo;
+        next.hi1 = mean.hi;
+    }
+    if (totals.count1 < size) {
+        const auto mean = details::meanBounds(summary.sum - totals.sum1, size - totals.count1, summary.magnitudeSum, size);
+        next.lo2 = mean.lo;
+        next.hi2 = mean.hi;
+    }
+    return next;
+}
+
+// Only the last pass's sums reach the result; the others matter only through the groups
+// they lead to. So the passes before the last sum in any order, which bounds the centres
+// closely enough to settle every value's next group (data near a boundary aside), and
+// only the last pass adds in data order. When bounds leave a value's group open, the
+// pass before is done again in data order, which gives the exact centres. The result is
+// the same, bit for bit, as that of passes that all add in data order.
+// `bounded` false makes every pass exact.
+CentreBounds passes(std::span<const double> data, const details::DataSummary& summary, std::int32_t count,
+                    bool bounded, InterruptCheck& interrupt) {
+    const std::size_t size = data.size();
+    CentreBounds start = CentreBounds::at(summary.smallest, summary.largest);
+    // The bounds that settled every group of the pass before. A pass never goes on from
+    // bounds wider than a point for a centre whose group it left empty (the centre would
+    // stay unknown), so doing that pass again in data order always gives exact centres.
+    CentreBounds previousStart = start;
+    // A pass from bounds is usable when it settled every group and knows the centre of an
+    // empty one; otherwise the pass before is done again in data order and this one
+    // starts from exact centres.
+    const auto settle = [&](std::size_t uncertain, std::size_t count1) {
+        const bool known1 = count1 > 0 || start.lo1 == start.hi1;
+        const bool known2 = count1 < size || start.lo2 == start.hi2;
+        if (start.exact || (uncertain == 0 && known1 && known2)) return true;
+        start = exactCentres(exactPass(data, previousStart, interrupt), previousStart);
+        return false;
+    };
+    for (std::int32_t done = 0; done < count; ++done) {
+        if (done == count - 1 || !bounded) {  // the last pass, or no bounds
+            auto totals = exactPass(data, start, interrupt);
+            if (!settle(totals.uncertain, totals.count1)) totals = exactPass(data, start, interrupt);
+            previousStart = start;
+            start = exactCentres(totals, start);
+            continue;
+        }
+        auto totals = approximatePass(data, start, interrupt);
+        if (!settle(totals.uncertain, totals.count1)) totals = approximatePass(data, start, interrupt);
+        previousStart = start;
+        start = boundedCentres(totals, start, summary, size);
+    }
+    return start;
 }
 
 }  // namespace
 
 Bimix::Bimix(std::int32_t max_iterations) : max_iterations(max_iterations) {}
 
-BimixResult Bimix::fit(std::span<const double> data) const {
+BimixResult Bimix::fit(std::span<const double> data, const std::function<void()>& checkInterrupt) const {
     if (data.empty()) return {};
-    auto [c1, c2] = extremes(data);
-    for (std::int32_t pass = 0; pass < max_iterations; ++pass) {
-        const details::GroupTotals totals = details::groupPass(data, c1, c2);
-        // An empty group keeps its centre.
-        if (totals.count1 > 0) c1 = totals.sum1 / static_cast<double>(totals.count1);
-        if (totals.count2 > 0) c2 = totals.sum2 / static_cast<double>(totals.count2);
-    }
+    InterruptCheck interrupt(checkInterrupt);
+    const details::DataSummary summary = summarize(data, interrupt);
+    // Bounds need finite data, sums that do not overflow and a count small against 2^53.
+    const bool bounded = summary.finite && std::isfinite(summary.magnitudeSum) && data.size() < (std::size_t{1} << 40);
+    const CentreBounds centres = passes(data, summary, max_iterations, bounded, interrupt);
+    const double c1 = centres.lo1, c2 = centres.lo2;  // exact after the last pass, or with no pass
     if (c1 > c2) return {c2, c1};
     return {c1, c2};
 }

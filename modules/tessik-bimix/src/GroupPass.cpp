@@ -1,63 +1,77 @@
 #include "tessik/bimix/details/GroupPass.hpp"
 
-#include <bit>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <limits>
+#include "Lanes.hpp"
 
 namespace tessik::bimix::details {
 namespace {
 
-// Two 64-bit lanes (GCC/Clang vector extensions: SSE2 on x86-64, NEON on ARM) and their masks.
-using Lanes = double __attribute__((vector_size(16)));
-using LaneMask = std::int64_t __attribute__((vector_size(16)));
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));  // lane 0 lower sum, lane 1 upper
 
-constexpr std::int64_t kMagnitudeBits = std::numeric_limits<std::int64_t>::max();
+// Branch-free, since the group of a value is as unpredictable as the data: each value adds
+// itself to its own group's sum and +0.0 to the other's. A sum starts at +0.0 and so never
+// becomes -0.0, which makes adding +0.0 exact; each sum therefore equals its group's values
+// added in data order. The two sums are independent chains, side by side in one register,
+// so both advance with one addition per value; that addition's latency is the limit, and
+// the grouping of the next values fills the wait.
+template <std::size_t N, bool Fast>
+TESSIK_BIMIX_INLINE GroupTotals exactTotals(std::span<const double> chunk, const GroupTotals& before, bool exact,
+                                            const Split& split) {
+    Pair sums = {before.sum1, before.sum2};
+    LaneMask<N> lowerCounts{}, uncertainCounts{};
+    const LaneMask<N> countUncertain = LaneMask<N>{} + (exact ? 0 : -1);
+    std::size_t i = 0;
+    for (; i + N <= chunk.size(); i += N) {
+        const Lanes<N> x = loadLanes<N>(chunk.data() + i);
+        const LaneGroups<N> groups = groupsOf<N, Fast>(x, split);
+        const Lanes<N> inLower = select<N>(x, groups.lower);
+        const Lanes<N> inUpper = select<N>(x, ~groups.lower);
+        lowerCounts -= groups.lower;
+        uncertainCounts -= ~(groups.lower | groups.upper) & countUncertain;
+        for (std::size_t lane = 0; lane < N; ++lane) sums += Pair{inLower[lane], inUpper[lane]};
+    }
+    GroupTotals totals = before;
+    totals.sum1 = sums[0];
+    totals.sum2 = sums[1];
+    std::size_t lower = static_cast<std::size_t>(laneTotal<N>(lowerCounts));
+    totals.uncertain += static_cast<std::size_t>(laneTotal<N>(uncertainCounts));
+    for (; i < chunk.size(); ++i) {  // the last few, one lane of a vector each
+        const LaneGroups<N> groups = groupsOf<N, Fast>(splat<N>(chunk[i]), split);
+        if (groups.lower[0]) {
+            totals.sum1 += chunk[i];
+            ++lower;
+        } else {
+            totals.sum2 += chunk[i];
+            totals.uncertain += !groups.upper[0] && !exact;
+        }
+    }
+    totals.count1 += lower;
+    totals.count2 += chunk.size() - lower;
+    return totals;
+}
 
-Lanes magnitude(Lanes v) { return std::bit_cast<Lanes>(std::bit_cast<LaneMask>(v) & kMagnitudeBits); }
-
-// Keeps the lanes where `mask` is set and makes the others +0.0.
-Lanes select(Lanes v, LaneMask mask) { return std::bit_cast<Lanes>(std::bit_cast<LaneMask>(v) & mask); }
-
-bool joinsLower(double x, double c1, double c2) { return std::fabs(x - c2) > std::fabs(x - c1); }
+// The thresholds first; a chunk where they leave a value open is summed again from the
+// same totals with the full test, which alone decides with exact centres.
+template <std::size_t N>
+TESSIK_BIMIX_INLINE void exactChunk(std::span<const double> chunk, const Split& split, GroupTotals& totals) {
+    if (split.fast.usable) {
+        const GroupTotals fast = exactTotals<N, true>(chunk, totals, false, split);
+        if (fast.uncertain == totals.uncertain) {
+            totals = fast;
+            return;
+        }
+    }
+    totals = exactTotals<N, false>(chunk, totals, split.bounds.exact, split);
+}
 
 }  // namespace
 
-GroupTotals groupPass(std::span<const double> data, double c1, double c2) {
-    // Branch-free, since the group of a value is as unpredictable as the data: each value
-    // adds itself to its own group's sum and +0.0 to the other's. A sum starts at +0.0 and
-    // so never becomes -0.0, which makes adding +0.0 exact; each sum therefore equals its
-    // group's values added in data order. The sums share one register (lane 0 lower,
-    // lane 1 upper), so both chains advance with one addition per value; the additions'
-    // latency is the limit.
-    const Lanes centre1 = {c1, c1};
-    const Lanes centre2 = {c2, c2};
-    Lanes sums = {0.0, 0.0};
-    LaneMask lowerCounts = {0, 0};  // a set mask lane is -1
-    std::size_t i = 0;
-    for (; i + 2 <= data.size(); i += 2) {
-        Lanes x;
-        std::memcpy(&x, data.data() + i, sizeof x);
-        const LaneMask lower = magnitude(x - centre2) > magnitude(x - centre1);
-        const Lanes inLower = select(x, lower);
-        const Lanes inUpper = select(x, ~lower);
-        lowerCounts -= lower;
-        sums += __builtin_shufflevector(inLower, inUpper, 0, 2);  // value i
-        sums += __builtin_shufflevector(inLower, inUpper, 1, 3);  // value i + 1
-    }
+void addGroupTotals(std::span<const double> chunk, const Split& split, GroupTotals& totals) {
+    callWidest<exactChunk<4>, exactChunk<2>>(chunk, split, totals);
+}
 
-    GroupTotals totals{sums[0], sums[1], static_cast<std::size_t>(lowerCounts[0] + lowerCounts[1]), 0};
-    for (; i < data.size(); ++i) {
-        const double x = data[i];
-        if (joinsLower(x, c1, c2)) {
-            totals.sum1 += x;
-            ++totals.count1;
-        } else {
-            totals.sum2 += x;
-        }
-    }
-    totals.count2 = data.size() - totals.count1;
+GroupTotals groupPass(std::span<const double> data, double c1, double c2) {
+    GroupTotals totals;
+    addGroupTotals(data, Split(CentreBounds::at(c1, c2)), totals);
     return totals;
 }
 

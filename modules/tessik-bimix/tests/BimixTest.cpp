@@ -1,6 +1,8 @@
 #include "tessik/bimix/Bimix.hpp"
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,124 @@ TEST(BimixTest, SwapsCentresThatRoundingLeftOutOfOrder) {
     const BimixResult result = Bimix(1).fit(data);
     EXPECT_EQ(result.centroid1, above);
     EXPECT_EQ(result.centroid2, sum / 18);
+}
+
+}  // namespace
+
+namespace {
+
+// The algorithm written out plainly: real groups, each summed in append order from 0.0.
+BimixResult referenceFit(const std::vector<double>& data, int passes) {
+    if (data.empty()) return {};
+    double c1 = data[0], c2 = data[0];
+    for (const double x : data) {
+        if (x < c1) c1 = x;
+        if (x > c2) c2 = x;
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        std::vector<double> lower, upper;
+        for (const double x : data) (std::fabs(x - c2) > std::fabs(x - c1) ? lower : upper).push_back(x);
+        double sum1 = 0.0, sum2 = 0.0;
+        for (const double x : lower) sum1 += x;
+        for (const double x : upper) sum2 += x;
+        if (!lower.empty()) c1 = sum1 / static_cast<double>(lower.size());
+        if (!upper.empty()) c2 = sum2 / static_cast<double>(upper.size());
+    }
+    if (c1 > c2) return {c2, c1};
+    return {c1, c2};
+}
+
+// Same value, bit for bit (so -0.0 differs from 0.0); any NaN equals any NaN.
+bool same(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+struct DataKind {
+    const char* name;
+    std::vector<double> (*make)(std::mt19937_64& rng, std::size_t size);
+};
+
+std::vector<double> twoBells(std::mt19937_64& rng, std::size_t size) {
+    std::bernoulli_distribution inFirst(0.4);
+    std::normal_distribution<double> first(0.0, 1.0), second(5.0, 2.0);
+    std::vector<double> data(size);
+    for (double& x : data) x = inFirst(rng) ? first(rng) : second(rng);
+    return data;
+}
+
+// Small integers: the sums are exact, so centres often fall exactly half-way between
+// values and later passes meet exact ties.
+std::vector<double> smallIntegers(std::mt19937_64& rng, std::size_t size) {
+    std::uniform_int_distribution<int> value(0, 6);
+    std::vector<double> data(size);
+    for (double& x : data) x = value(rng);
+    return data;
+}
+
+// Values of every magnitude and sign, so that adding in another order rounds differently.
+std::vector<double> wideMagnitudes(std::mt19937_64& rng, std::size_t size) {
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    std::vector<double> data(size);
+    for (double& x : data) x = std::ldexp(mantissa(rng), exponent(rng)) + 3.0;
+    return data;
+}
+
+// One tight cluster with a far outlier: the groups settle only after many passes.
+std::vector<double> outlier(std::mt19937_64& rng, std::size_t size) {
+    std::normal_distribution<double> bell(1e6, 1e-3);
+    std::vector<double> data(size);
+    for (double& x : data) x = bell(rng);
+    if (size > 0) data[size / 2] = -1e6;
+    return data;
+}
+
+// Huge values whose sum overflows, some infinities, NaN and signed zeros.
+std::vector<double> specials(std::mt19937_64& rng, std::size_t size) {
+    const double values[] = {1e308, -1e308, 0.0, -0.0, 1.0, 2.0, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    std::uniform_int_distribution<int> pick(0, 7), finiteOnly(0, 5);
+    const bool finite = rng() % 2 == 0;
+    std::vector<double> data(size);
+    for (double& x : data) x = values[finite ? finiteOnly(rng) : pick(rng)];
+    return data;
+}
+
+class MatchesPlainPasses : public ::testing::TestWithParam<DataKind> {};
+
+TEST_P(MatchesPlainPasses, BitForBit) {
+    std::mt19937_64 rng(17);
+    const std::size_t sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 31, 64, 65, 257, 1000, 4099};
+    for (const std::size_t size : sizes) {
+        for (int round = 0; round < 8; ++round) {
+            const auto data = GetParam().make(rng, size);
+            for (const int passes : {-1, 0, 1, 2, 3, 10, 25}) {
+                const BimixResult expected = referenceFit(data, passes);
+                const BimixResult actual = Bimix(passes).fit(data);
+                ASSERT_TRUE(same(expected.centroid1, actual.centroid1) && same(expected.centroid2, actual.centroid2))
+                    << "size " << size << " round " << round << " passes " << passes << ": expected ("
+                    << expected.centroid1 << ", " << expected.centroid2 << "), got (" << actual.centroid1 << ", "
+                    << actual.centroid2 << ")";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MatchesPlainPasses,
+                         ::testing::Values(DataKind{"TwoBells", twoBells}, DataKind{"SmallIntegers", smallIntegers},
+                                           DataKind{"WideMagnitudes", wideMagnitudes}, DataKind{"Outlier", outlier},
+                                           DataKind{"Specials", specials}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// More values than one chunk of the passes, so the sums run on across chunks.
+TEST(BimixTest, MatchesPlainPassesAcrossChunks) {
+    std::mt19937_64 rng(23);
+    for (auto make : {twoBells, smallIntegers}) {
+        const auto data = make(rng, (std::size_t{1} << 20) * 2 + 13);
+        const BimixResult expected = referenceFit(data, 10);
+        const BimixResult actual = Bimix(10).fit(data);
+        EXPECT_TRUE(same(expected.centroid1, actual.centroid1) && same(expected.centroid2, actual.centroid2));
+    }
 }
 
 }  // namespace

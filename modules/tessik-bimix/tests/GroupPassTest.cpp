@@ -1,16 +1,26 @@
 #include "tessik/bimix/details/GroupPass.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tessik/bimix/details/ApproximatePass.hpp"
+
 namespace {
 
+using tessik::bimix::details::addApproximateTotals;
+using tessik::bimix::details::addGroupTotals;
+using tessik::bimix::details::ApproximateTotals;
+using tessik::bimix::details::CentreBounds;
 using tessik::bimix::details::GroupTotals;
 using tessik::bimix::details::groupPass;
+using tessik::bimix::details::meanBounds;
+using tessik::bimix::details::Split;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -76,6 +86,78 @@ TEST(GroupPassTest, MatchesGroupsSummedInAppendOrder) {
             expectSameTotals(data, c1, c2);
             expectSameTotals(data, -1.5, 1.5);  // many exact ties at 0
         }
+    }
+}
+
+// Bounds around two centres: every value that a pass from the bounds settles must go where
+// every pair of centres inside them sends it, so the settled totals equal a plain pass from
+// any such pair, bit for bit. Data lie on a fine grid around the centres and their
+// half-way point, where groups are closest to changing, plus far outliers.
+TEST(GroupPassTest, BoundsSettleOnlyWhatEveryCentreInsideAgreesOn) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int settledPasses = 0, openPasses = 0;
+    for (int round = 0; round < 400; ++round) {
+        const double scale = std::ldexp(1.0, static_cast<int>(rng() % 40) - 20);
+        const double c1 = (unit(rng) - 0.5) * scale, c2 = c1 + unit(rng) * scale;
+        const double width = scale * std::ldexp(1.0, -static_cast<int>(rng() % 50));
+        const CentreBounds bounds{c1 - width * unit(rng), c1 + width * unit(rng), c2 - width * unit(rng),
+                                  c2 + width * unit(rng), false};
+        std::vector<double> data;
+        std::vector<double> near = {bounds.lo1, bounds.hi1, bounds.lo2, bounds.hi2};
+        if (round % 2 == 0) near.push_back((c1 + c2) / 2);  // leaves groups open unless the bounds are narrow
+        for (const double around : near) {
+            double x = around;
+            for (int step = 0; step < 6; ++step) x = std::nextafter(x, -kInf);
+            for (int step = 0; step < 12; ++step, x = std::nextafter(x, kInf)) data.push_back(x);
+            data.push_back(around + (unit(rng) - 0.5) * 4 * width);
+        }
+        for (const double far : {1e300, -1e300, c2 - 1e18 * scale, c1 + 1e18 * scale}) data.push_back(far);
+        std::shuffle(data.begin(), data.end(), rng);
+
+        GroupTotals exact;
+        addGroupTotals(data, Split(bounds), exact);
+        ApproximateTotals approximate;
+        addApproximateTotals(data, Split(bounds), approximate);
+        ASSERT_EQ(exact.uncertain, approximate.uncertain);
+        if (exact.uncertain > 0) {
+            ++openPasses;
+            continue;
+        }
+        ++settledPasses;
+        EXPECT_EQ(exact.count1, approximate.count1);
+        for (const auto& [a, b] : {std::pair{bounds.lo1, bounds.lo2}, std::pair{bounds.lo1, bounds.hi2},
+                                   std::pair{bounds.hi1, bounds.lo2}, std::pair{bounds.hi1, bounds.hi2},
+                                   std::pair{c1, c2}}) {
+            const GroupTotals plain = referencePass(data, a, b);
+            ASSERT_EQ(plain.count1, exact.count1) << "round " << round;
+            EXPECT_TRUE(sameDouble(plain.sum1, exact.sum1)) << "round " << round;
+            EXPECT_TRUE(sameDouble(plain.sum2, exact.sum2)) << "round " << round;
+        }
+    }
+    // Both outcomes occur, or the test shows nothing.
+    EXPECT_GT(settledPasses, 50);
+    EXPECT_GT(openPasses, 50);
+}
+
+// The mean's bounds hold the mean of the values added in data order, however far their
+// sum is from one taken in another order.
+TEST(GroupPassTest, MeanBoundsHoldTheDataOrderMean) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<double> data(1 + rng() % 3000);
+        for (double& x : data) x = std::ldexp(mantissa(rng), static_cast<int>(rng() % 60) - 30);
+        double inOrder = 0.0, magnitudes = 0.0;
+        for (const double x : data) inOrder += x, magnitudes += std::fabs(x);
+        std::vector<double> shuffled = data;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        double anyOrder = 0.0;
+        for (const double x : shuffled) anyOrder += x;
+        const auto mean = meanBounds(anyOrder, data.size(), magnitudes, data.size());
+        const double exactMean = inOrder / static_cast<double>(data.size());
+        EXPECT_LE(mean.lo, exactMean);
+        EXPECT_GE(mean.hi, exactMean);
     }
 }
 

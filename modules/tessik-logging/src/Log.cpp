@@ -54,6 +54,16 @@ bool shouldLog(int level, const char* sourcePath) {
     return thresholds().passes(level, sourcePath ? sourcePath : "");
 }
 
+bool shouldLogLookingUp(CallSite& site, int level) {
+    setUpOnce();
+    if (spdlog::default_logger_raw() == nullptr) {
+        return false;
+    }
+    const auto [threshold, generation] = thresholds().thresholdAndGeneration(site.sourcePath ? site.sourcePath : "");
+    site.remember(threshold, generation);
+    return level >= threshold;
+}
+
 void write(int level, const char* sourcePath, std::string_view message) {
     setUpOnce();
     auto* logger = spdlog::default_logger_raw();

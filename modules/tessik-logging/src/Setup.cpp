@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -51,9 +52,15 @@ void initialize() {
 
     auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
     console->set_level(spdlog::level::trace);
+    // The file is opened for appending; unbuffered, each line reaches it in one write, so
+    // the lines of processes that log into one directory interleave but never tear.
+    spdlog::file_event_handlers wholeLines;
+    wholeLines.after_open = [](const spdlog::filename_t&, std::FILE* stream) {
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    };
     auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((directory / logFileName).string(),
                                                                        maxLogFileSize, rotatedLogFiles,
-                                                                       /*rotate_on_open=*/false);
+                                                                       /*rotate_on_open=*/false, wholeLines);
     file->set_level(spdlog::level::trace);
 
     auto formatter = makeLineFormatter();

@@ -7,16 +7,19 @@ namespace logging {
 void ThresholdTable::setFileLevel(std::string baseName, Level level) {
     std::lock_guard lock(mutex_);
     fileLevels_.insert_or_assign(std::move(baseName), level);
+    changed();
 }
 
 void ThresholdTable::addPatternLevel(std::string pattern, Level level) {
     std::lock_guard lock(mutex_);
     patternLevels_.emplace_back(std::move(pattern), level);
+    changed();
 }
 
 void ThresholdTable::setDefaultLevel(Level level) {
     std::lock_guard lock(mutex_);
     defaultLevel_ = level;
+    changed();
 }
 
 void ThresholdTable::clear() {
@@ -24,10 +27,20 @@ void ThresholdTable::clear() {
     fileLevels_.clear();
     patternLevels_.clear();
     defaultLevel_ = info;
+    changed();
 }
 
 Level ThresholdTable::thresholdFor(std::string_view sourcePath) const {
     std::lock_guard lock(mutex_);
+    return lookUp(sourcePath);
+}
+
+std::pair<Level, std::uint64_t> ThresholdTable::thresholdAndGeneration(std::string_view sourcePath) const {
+    std::lock_guard lock(mutex_);
+    return {lookUp(sourcePath), thresholdGeneration.load(std::memory_order_relaxed)};
+}
+
+Level ThresholdTable::lookUp(std::string_view sourcePath) const {
     if (const auto exact = fileLevels_.find(baseName(sourcePath)); exact != fileLevels_.end()) {
         return exact->second;
     }

@@ -162,14 +162,13 @@ TEST_F(LogProcess, InfoLinesReachTheFileThroughThePeriodicFlush) {
         testing::ExitedWithCode(0), "");
 }
 
-TEST_F(LogProcess, FlushWritesOutInfoLinesBeforeAnAbruptEnd) {
+TEST_F(LogProcess, InfoLinesAreInTheFileWhenTheCallReturns) {
+    // The file is written without a buffer, one write per line: an abrupt end loses nothing.
     EXPECT_EXIT(
         {
             consoleToFile();
             TESSIK_LOG(info, "informed");
-            const bool waiting = !fileHas("informed");
-            logging::flush();
-            std::_Exit(waiting && fileHas("informed") ? 0 : 1);
+            std::_Exit(fileHas("informed") ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
@@ -192,6 +191,59 @@ TEST_F(LogProcess, WriteIgnoresThresholdsAndWritesUnknownLevelsAsInfo) {
     ASSERT_EQ(lines.size(), 3u);
     expectEnd(lines[1], " | trace    | " + thisSource + " | written anyway");
     expectEnd(lines[2], " | info     | " + noSource + " | unknown level");
+}
+
+// One call site, asked again after each change of the thresholds: its cached threshold
+// must never outlive a change, whichever setter made it.
+bool siteAllows(int level) {
+    static constinit logging::CallSite site{"/r/modules/tessik-devio/src/Motor.cpp"};
+    return logging::shouldLog(site, level);
+}
+
+// The steps of the test below; returns the number of wrong answers.
+int wrongAnswersAcrossThresholdChanges() {
+    auto& table = logging::thresholds();
+    struct Step {
+        void (*change)(logging::ThresholdTable&);
+        int level;
+        bool allowed;
+    };
+    const Step steps[] = {
+        {[](auto&) {}, logging::info, true},
+        {[](auto&) {}, logging::debug, false},  // cached now
+        {[](auto& t) { t.setFileLevel("Motor.cpp", logging::trace); }, logging::debug, true},
+        {[](auto& t) { t.addPatternLevel("tessik-devio", logging::error); }, logging::debug, true},
+        {[](auto& t) { t.setFileLevel("Motor.cpp", logging::warn); }, logging::info, false},
+        {[](auto& t) { t.clear(); }, logging::info, true},
+        {[](auto& t) { t.addPatternLevel("tessik-devio/src", logging::error); }, logging::warn, false},
+        {[](auto&) {}, logging::error, true},
+        {[](auto& t) { t.clear(); }, logging::warn, true},
+        {[](auto& t) { t.setDefaultLevel(logging::critical); }, logging::error, false},
+        {[](auto& t) { t.setDefaultLevel(static_cast<logging::Level>(1000)); }, 999, false},  // not cached
+        {[](auto&) {}, 1000, true},
+        {[](auto& t) { t.setDefaultLevel(static_cast<logging::Level>(-1000)); }, -999, true},
+        {[](auto&) {}, -1001, false},
+        {[](auto& t) { t.setDefaultLevel(logging::info); }, logging::debug, false},
+        // Another table's change only makes the cache look stale.
+        {[](auto&) { logging::ThresholdTable().setDefaultLevel(logging::trace); }, logging::debug, false},
+    };
+    int wrong = 0;
+    for (const auto& step : steps) {
+        step.change(table);
+        for (int again = 0; again < 2; ++again) {  // the first from the table, the second from the cache
+            wrong += siteAllows(step.level) != step.allowed;
+        }
+    }
+    return wrong;
+}
+
+TEST_F(LogProcess, CallSitesFollowEveryThresholdChange) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            std::_Exit(wrongAnswersAcrossThresholdChanges());
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 struct Blocker {

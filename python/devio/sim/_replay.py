@@ -62,9 +62,7 @@ def _timeline(simulator):
 
 def _contacts(simulator):
     """[time, x, y] of each start of a wall contact, oldest first."""
-    # The physics' contact read-out is not on this branch yet: this one call site fills
-    # it in once it is (from simulator.contact_events).
-    return []
+    return [[round(e.time, 4), _number(e.x, 2), _number(e.y, 2)] for e in simulator.contact_events]
 
 
 def replay_html(simulator):

@@ -22,11 +22,6 @@ from devio.sim._virtual_time import TimeLimitReached, VirtualTime
 TRAIL_POINTS = 500  # at most this many trail points in to_dict()
 
 
-def wall_contacts(simulator):
-    """How often the robot ran into a wall during the run (0 where the simulator does not count contacts)."""
-    return getattr(simulator, "contact_count", 0)
-
-
 def _trail_points(simulator):
     """(x, y) of the start pose and of every pose after it, in cm."""
     return [(p.x, p.y) for p in [simulator.start, *simulator.trail]]
@@ -200,7 +195,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         exit_code=exit_code,
         sim_seconds=simulator.clock.now,
         distance_cm=math.fsum(map(math.dist, points, points[1:])),
-        wall_contacts=wall_contacts(simulator),
+        wall_contacts=simulator.contact_count,
         end_pose=simulator.pose,
         simulator=simulator,
         value=value,

@@ -293,6 +293,35 @@ def seed_noise(seed: int) -> None:
 def reset_mock_state() -> None:
     """For test suites: puts the mock hardware state back to its start values (motor and servo records, odometry origin, forced probe failures, no simulator, real-time clock) without touching the port claims of live devices. Nothing in the library calls it."""
 
+class Contact:
+    """Where the robot touches a wall (within 0.05 cm): x and y in world cm, the middle of the touching part of the footprint's outline; robot_x and robot_y the same point in cm forward of and to the left of the pose point; wall the index of the wall in world.shapes, or len(world.shapes) + 0, 1, 2, 3 for the arena's bottom, right, top and left side."""
+
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+    @property
+    def wall(self) -> int: ...
+    @property
+    def robot_x(self) -> float: ...
+    @property
+    def robot_y(self) -> float: ...
+    @property
+    def depth(self) -> float:
+        """cm the footprint reaches into the wall; 0 or less when it only touches"""
+
+class ContactEvent:
+    """A start of contact with a wall: time in simulated seconds since the simulator was made, and x, y and wall as in Contact."""
+
+    @property
+    def time(self) -> float: ...
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+    @property
+    def wall(self) -> int: ...
+
 class VirtualClock:
     """A clock for the simulator that moves only when the program says so. Attach a Simulator with it and call advance(seconds) where a robot program would sleep: the simulator steps in slices of at most 0.05 s, so a ten-second manoeuvre takes milliseconds and every run is the same."""
 
@@ -306,12 +335,14 @@ class VirtualClock:
         """Whether the mock hardware state steps its simulator by this clock."""
 
     def advance(self, seconds: float) -> None:
-        """Moves the clock on by `seconds`, stepping an attached simulator once per slice."""
+        """Moves the clock on by `seconds` (0 to 86400), stepping an attached simulator once per slice."""
 
 class Simulator:
     """A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands, position moves included, then drive it; encoders, BEMF, every IMU reading, odometry, the simulated analog sensors and the scripted inputs read from it, and every such read advances it. `seed` fixes the BEMF noise, the IMU's drift and, on attach, the mock's sensor noise, so a run on a VirtualClock repeats bit for bit. Use it as a context manager to detach it at the end."""
 
-    def __init__(self, robot: Robot = ..., world: World = ..., start: Pose = ..., seed: int = 5489) -> None: ...
+    def __init__(
+        self, robot: Robot = ..., world: World = ..., start: Pose = ..., seed: int = 5489, *, trail_limit: int = 100000
+    ) -> None: ...
     def attach(self, clock: VirtualClock | None = None) -> Self:
         """Attaches this simulator (replacing any other) with stepping on: by `clock`, or without one by real time, each read it answers stepping it by the time passed (at most 0.05 s). Restarts the mock's sensor noise from the simulator's seed. Returns the simulator."""
 
@@ -348,19 +379,48 @@ class Simulator:
 
     @property
     def trail(self) -> list[Pose]:
-        """The pose after every step, oldest first."""
+        """The pose after every step, oldest first; past trail_limit poses every other one is dropped and later steps are kept at that spacing (see trail_stride)."""
 
     def trail_array(self) -> npt.NDArray[np.float32]:
-        """The trail as a numpy array of shape (steps, 3): x, y, heading (needs numpy)."""
+        """The trail as a numpy array of shape (poses, 3): x, y, heading (needs numpy)."""
 
-    def clear_trail(self) -> None: ...
+    def clear_trail(self) -> None:
+        """Empties the trail; its spacing starts again at every step."""
+
+    @property
+    def trail_limit(self) -> int:
+        """The most poses the trail keeps (see set_trail_limit)."""
+
+    def set_trail_limit(self, limit: int) -> None:
+        """Keeps at most `limit` poses (2 to 100000000) in the trail; a longer trail is thinned at once."""
+
+    @property
+    def trail_stride(self) -> int:
+        """Steps between two poses of the trail: 1 until the trail first reaches its limit, then 2, 4, ... (its last pose is always the current one)."""
+
+    @property
+    def touching(self) -> bool:
+        """Whether the footprint touches a wall now (within 0.05 cm)."""
+
+    @property
+    def contacts(self) -> list[Contact]:
+        """Where the footprint touches walls now, by wall index."""
+
+    @property
+    def contact_count(self) -> int:
+        """How many times the robot came into contact with a wall (from touching none to touching one) since the simulator was made; clear_trail() keeps it."""
+
+    @property
+    def contact_events(self) -> list[ContactEvent]:
+        """The starts of contact, oldest first: the newest 1000 of them."""
+
     @property
     def timeline(self) -> list[TimelineSample]:
         """What the simulator did while attached, sampled on simulated time (every 0.05 s at first), oldest first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second one is dropped and the spacing doubles, so a long run keeps evenly spaced samples over its whole time."""
 
     @property
     def time(self) -> float:
-        """Seconds of simulated time: the sum of this simulator's steps so far. Scripted inputs wait for it."""
+        """Simulated seconds since the simulator was made: the sum of its steps so far. Scripted inputs wait for it."""
 
     def place(self, pose: Pose) -> None:
         """Puts the robot down at `pose` (cm, cm, rad) at once, as a hand would: wheel rates, commands, trail and time go on, and the IMU feels no motion from the move."""

@@ -1,7 +1,9 @@
 #pragma once
 // Per-source thresholds: the lowest level a source file emits. An exact base name wins,
-// then the first pattern found anywhere in the path, then the default.
+// then the first pattern found anywhere in the path, then the default. Every change bumps
+// thresholdGeneration (the cached thresholds of every table's call sites go stale).
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,10 +25,16 @@ public:
     void clear();
 
     Level thresholdFor(std::string_view sourcePath) const;
+    // The threshold with the generation it belongs to, read together under the mutex.
+    std::pair<Level, std::uint64_t> thresholdAndGeneration(std::string_view sourcePath) const;
     // Compares the raw value, so levels outside 0..6 are not clamped.
     bool passes(int level, std::string_view sourcePath) const { return level >= thresholdFor(sourcePath); }
 
 private:
+    Level lookUp(std::string_view sourcePath) const;  // with the mutex held
+    // Every change makes the thresholds that call sites cached stale.
+    static void changed() { thresholdGeneration.fetch_add(1, std::memory_order_release); }
+
     // Lets a string_view find a std::string key without building one.
     struct Hash {
         using is_transparent = void;

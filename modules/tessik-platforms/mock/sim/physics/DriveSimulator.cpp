@@ -33,13 +33,37 @@ std::int32_t roundToInt32(float value) {
 }  // namespace
 
 DriveSimulator::DriveSimulator(DriveConfig configuration)
-    : config(std::move(configuration)), rng(config.seed), imuModel(config.seed) {
+    : config(std::move(configuration)), wallGeometry(config.world), rng(config.seed), imuModel(config.seed) {
+    state.contacts.reserve(kMaxContacts);
+    nearWalls.reserve(64);
     if (!config.startPoses.empty()) {
         placeAt(config.startPoses.front().pose);
+    } else {
+        updateContacts(false);
     }
 }
 
-void DriveSimulator::placeAt(const SimPose& where) { state.pose = {where.x, where.y, wrapAngle(where.heading)}; }
+void DriveSimulator::placeAt(const SimPose& where) {
+    state.pose = {where.x, where.y, wrapAngle(where.heading)};
+    updateContacts(false);
+}
+
+void DriveSimulator::setWorld(SimWorld world) {
+    config.world = std::move(world);
+    wallGeometry = WallGeometry(config.world);
+    updateContacts(false);
+}
+
+void DriveSimulator::updateContacts(bool afterStep) {
+    const bool wasTouching = touching();
+    findContacts(state.pose, config, wallGeometry, nearWalls, state.contacts);
+    if (afterStep && !wasTouching && touching()) {
+        const WallContact& first = *std::max_element(
+            state.contacts.begin(), state.contacts.end(),
+            [](const WallContact& a, const WallContact& b) { return a.depth < b.depth; });
+        state.contactLog.record({state.time, first.x, first.y, first.wall});
+    }
+}
 
 bool DriveSimulator::placeAt(std::string_view startPoseName) {
     const SimPose* where = findPose(config.startPoses, startPoseName);
@@ -128,7 +152,7 @@ std::int32_t DriveSimulator::motorBemf(std::uint8_t port) {
 }
 
 std::optional<std::uint16_t> DriveSimulator::analogValue(std::uint8_t port) {
-    return sensorReading(config, state.pose, port);
+    return sensorReading(config, wallGeometry, state.pose, port);
 }
 
 }  // namespace tessik::sim

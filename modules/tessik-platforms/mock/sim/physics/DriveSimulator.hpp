@@ -11,10 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/physics/Contact.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/ImuModel.hpp"
 #include "sim/physics/PositionControl.hpp"
 #include "sim/physics/SimPose.hpp"
+#include "sim/physics/Trail.hpp"
+#include "sim/physics/WallGeometry.hpp"
 #include "state/ISimulator.hpp"
 
 namespace tessik::sim {
@@ -26,7 +29,10 @@ struct DriveState {
     std::array<float, 4> wheelRate{};   // rad/s, by wheel
     std::array<float, 4> wheelAngle{};  // rad, accumulated, by wheel
     float yawRate = 0.0f;               // rad/s, from the last step
-    std::vector<SimPose> trail;         // the pose after every step, oldest first
+    Trail trail;                        // the pose after every step (thinned past its limit), oldest first
+    double time = 0.0;                  // simulated s, the sum of the steps so far
+    std::vector<WallContact> contacts;  // the walls the footprint touches now, by wall index
+    ContactLog contactLog;              // the starts of contact so far
     PositionMoves moves{};              // position moves, by motor port
 };
 
@@ -55,18 +61,37 @@ public:
     void resetIntegratedVelocity() override { imuModel.resetIntegratedVelocity(); }
 
     // Puts the robot down at `where` (heading wrapped); wheels, targets and trail are kept.
+    // Touching a wall there is no start of contact.
     void placeAt(const SimPose& where);
     // The same at the start pose of that name; false, and no move, when there is none.
     bool placeAt(std::string_view startPoseName);
 
-    // Plain data, free to read and edit between calls; only `config.seed` is read once,
-    // when the simulator is made.
+    // A new world (config.world), with its walls prepared anew.
+    void setWorld(SimWorld world);
+    const WallGeometry& walls() const { return wallGeometry; }
+
+    // Contact with walls, as of the last step or placement (see Contact.hpp).
+    bool touching() const { return !state.contacts.empty(); }
+    const std::vector<WallContact>& contacts() const { return state.contacts; }
+    // Whether the outline between robot-frame points a and b (cm forward, left of the pose
+    // point) touches a wall now: what a bump sensor there would feel.
+    bool touchesBetween(float ax, float ay, float bx, float by) const {
+        return sim::touchesBetween(state.contacts, ax, ay, bx, by);
+    }
+
+    // Plain data, free to read and edit between calls; `config.seed` and `config.world`
+    // are read when the simulator is made (a new world goes in through setWorld).
     DriveConfig config;
     DriveState state;
 
 private:
     // The wheel driven by `port`, if any: the lowest-numbered one wins.
     std::optional<std::size_t> wheelOfPort(std::uint8_t port) const;
+    // Finds the contacts of the current pose; a step counts a start of contact.
+    void updateContacts(bool afterStep);
+
+    WallGeometry wallGeometry;
+    std::vector<std::uint32_t> nearWalls;  // scratch for wall queries
 
     std::mt19937 rng;
     std::normal_distribution<float> bemfNoise;  // standard normal; config holds mean and spread

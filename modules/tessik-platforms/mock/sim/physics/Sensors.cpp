@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/physics/RayHit.hpp"
+
 namespace tessik::sim {
 
 float castRay(float x, float y, float angle, float range, const std::vector<WorldShape>& segments) {
@@ -10,23 +12,7 @@ float castRay(float x, float y, float angle, float range, const std::vector<Worl
     const float s = std::sin(angle);
     float best = range;
     for (const WorldShape& segment : segments) {
-        const float ex = segment.x2 - segment.x1;
-        const float ey = segment.y2 - segment.y1;
-        const float den = ey * c - ex * s;
-        if (std::fabs(den) < 1e-6f) {
-            continue;  // parallel to the ray, or a zero-length segment
-        }
-        const float ax = segment.x1 - x;
-        const float ay = segment.y1 - y;
-        const float t = (ax * ey - ay * ex) / den;
-        if (t < 0.0f || t > best) {
-            continue;
-        }
-        const float u = (ax * s - ay * c) / den;
-        if (u < 0.0f || u > 1.0f) {
-            continue;
-        }
-        best = t;
+        best = rayHit(x, y, c, s, segment, best);
     }
     return best;
 }
@@ -85,7 +71,8 @@ std::uint16_t distanceReading(float distance, float range) {
     return static_cast<std::uint16_t>(std::min(raw, 1023.0f));
 }
 
-std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const SimPose& pose, std::uint8_t port) {
+std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const WallGeometry& walls, const SimPose& pose,
+                                           std::uint8_t port) {
     const auto found = robot.sensors.find(port);
     if (found == robot.sensors.end()) {
         return std::nullopt;
@@ -97,11 +84,15 @@ std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const SimPo
         return isOnLine(robot.world, spot.x, spot.y) ? 0 : 1023;
     case SensorKind::DistanceSensor: {
         const float direction = mount.mountAngle + pose.heading;
-        return distanceReading(castRay(spot.x, spot.y, direction, mount.range, collisionSegments(robot.world)),
+        return distanceReading(walls.castRay(spot.x, spot.y, std::cos(direction), std::sin(direction), mount.range),
                                mount.range);
     }
     }
     return std::nullopt;  // unknown kinds give no reading
+}
+
+std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const SimPose& pose, std::uint8_t port) {
+    return sensorReading(robot, WallGeometry(robot.world), pose, port);
 }
 
 }  // namespace tessik::sim

@@ -8,6 +8,7 @@
 
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/SimPose.hpp"
+#include "sim/physics/WallGeometry.hpp"
 #include "sim/physics/World.hpp"
 
 namespace tessik::sim {
@@ -23,8 +24,12 @@ bool isOnLine(const SimWorld& world, float x, float y);
 // 188 from 45 cm on, rising to 727 below 10 cm and falling to 0 at contact.
 std::uint16_t distanceReading(float distance, float range);
 
-// The reading of the sensor mounted on analog `port` of a robot at `pose`; none when no
-// sensor of a known kind is mounted there.
+// The reading of the sensor mounted on analog `port` of a robot at `pose`, with the
+// walls of its world prepared in `walls`; none when no sensor of a known kind is
+// mounted there.
+std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const WallGeometry& walls, const SimPose& pose,
+                                           std::uint8_t port);
+// The same, preparing the walls of robot.world for this one reading.
 std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const SimPose& pose, std::uint8_t port);
 
 }  // namespace tessik::sim

@@ -6,7 +6,6 @@
 #include "sim/physics/DriveSimulator.hpp"
 #include "sim/physics/PositionControl.hpp"
 #include "sim/physics/SegmentMotion.hpp"
-#include "sim/physics/World.hpp"
 
 namespace tessik::sim {
 
@@ -78,13 +77,10 @@ void DriveSimulator::step(float dt) {
     state.yawRate = body.yaw;
     const SimPose target =
         composePose(state.pose, body.forward * 100.0f * dt, body.lateral * 100.0f * dt, body.yaw * dt);
-    const std::vector<WorldShape> segments = collisionSegments(config.world);
-    if (segments.empty()) {
-        state.pose = target;
-    } else if (const std::vector<SimPose> path = simulateSegment(state.pose, target, config, segments); !path.empty()) {
-        state.pose = path.back();
-    }
-    state.trail.push_back(state.pose);
+    state.pose = wallGeometry.empty() ? target : simulateSegment(state.pose, target, config, wallGeometry, nearWalls);
+    state.time += static_cast<double>(dt);
+    state.trail.push(state.pose);
+    updateContacts(true);
     imuModel.update(before, state.pose, dt);
 }
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/physics/Trail.hpp"
 #include "sim/services/VirtualClock.hpp"
 
 namespace tessik::sim {
@@ -175,6 +176,13 @@ void checkConfig(const DriveConfig& config) {
     checkWorld(config.world);
     for (const NamedPose& start : config.startPoses) {
         checkPose(start.pose);
+    }
+}
+
+void checkTrailLimit(std::size_t limit) {
+    if (limit < Trail::kSmallestLimit || limit > Trail::kLargestLimit) {
+        refuse(fmt::format("trail limit must be at least {} and at most {} (got {})", Trail::kSmallestLimit,
+                           Trail::kLargestLimit, limit));
     }
 }
 

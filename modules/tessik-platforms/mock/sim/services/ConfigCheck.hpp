@@ -41,5 +41,6 @@ void checkSensor(const SensorPlacement& sensor);
 void checkSensors(const std::vector<SensorPlacement>& sensors);  // each, and one sensor per port
 void checkRobot(const DriveConfig& robot);                  // everything but the world and the start poses
 void checkConfig(const DriveConfig& config);                // all of it
+void checkTrailLimit(std::size_t limit);                    // 2 (the oldest and the newest) to Trail::kLargestLimit
 
 }  // namespace tessik::sim

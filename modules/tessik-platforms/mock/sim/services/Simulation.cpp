@@ -68,10 +68,12 @@ DriveConfig checked(DriveConfig config) {
 
 }  // namespace
 
-Simulation::Simulation(DriveConfig config)
+Simulation::Simulation(DriveConfig config, std::size_t trailLimit)
     : configuration(checked(std::move(config))),
       simulator(std::make_shared<DriveSimulator>(configuration)),
-      recorded(std::make_shared<Timeline>(*simulator)) {}
+      recorded(std::make_shared<Timeline>(*simulator)) {
+    simulator->state.trail.setLimit(trailLimit);
+}
 
 void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
     auto& state = MockHardwareState::instance();
@@ -141,12 +143,68 @@ std::vector<float> Simulation::wheelRates() const {
 
 std::vector<SimPose> Simulation::trail() const {
     std::vector<SimPose> trail;
-    locked([&](DriveSimulator& sim) { trail = sim.state.trail; });
+    readTrail([&](const std::vector<SimPose>& poses) { trail = poses; });
     return trail;
+}
+
+void Simulation::readTrail(const std::function<void(const std::vector<SimPose>&)>& read) const {
+    locked([&](DriveSimulator& sim) { read(sim.state.trail.poses()); });
 }
 
 void Simulation::clearTrail() {
     locked([](DriveSimulator& sim) { sim.state.trail.clear(); });
+}
+
+std::size_t Simulation::trailLimit() const {
+    std::size_t limit = 0;
+    locked([&](DriveSimulator& sim) { limit = sim.state.trail.limit(); });
+    return limit;
+}
+
+void Simulation::setTrailLimit(std::size_t limit) {
+    locked([&](DriveSimulator& sim) { sim.state.trail.setLimit(limit); });
+}
+
+std::size_t Simulation::trailStride() const {
+    std::size_t stride = 0;
+    locked([&](DriveSimulator& sim) { stride = sim.state.trail.stride(); });
+    return stride;
+}
+
+bool Simulation::touching() const {
+    bool touching = false;
+    locked([&](DriveSimulator& sim) { touching = sim.touching(); });
+    return touching;
+}
+
+std::vector<WallContact> Simulation::contacts() const {
+    std::vector<WallContact> contacts;
+    locked([&](DriveSimulator& sim) { contacts = sim.contacts(); });
+    return contacts;
+}
+
+bool Simulation::touchesBetween(float ax, float ay, float bx, float by) const {
+    bool touches = false;
+    locked([&](DriveSimulator& sim) { touches = sim.touchesBetween(ax, ay, bx, by); });
+    return touches;
+}
+
+std::uint64_t Simulation::contactCount() const {
+    std::uint64_t count = 0;
+    locked([&](DriveSimulator& sim) { count = sim.state.contactLog.count(); });
+    return count;
+}
+
+std::vector<ContactEvent> Simulation::contactEvents() const {
+    std::vector<ContactEvent> events;
+    locked([&](DriveSimulator& sim) { events = sim.state.contactLog.events(); });
+    return events;
+}
+
+double Simulation::time() const {
+    double time = 0.0;
+    locked([&](DriveSimulator& sim) { time = sim.state.time; });
+    return time;
 }
 
 std::vector<TimelineSample> Simulation::timeline() const {
@@ -159,26 +217,20 @@ Picture Simulation::picture() const {
     PictureRun run;
     locked([&](DriveSimulator& sim) {
         // Thinned while copying, so a long trail costs no more than a short one.
-        run.trail = thinned(sim.state.trail, kMaxTrailPoints);
-        run.steps = sim.state.trail.size();
+        run.trail = thinned(sim.state.trail.poses(), kMaxTrailPoints);
+        run.steps = sim.state.trail.steps();
         run.pose = sim.pose();
-        run.seconds = recorded->now();
+        run.seconds = sim.state.time;
+        for (const ContactEvent& event : sim.state.contactLog.events()) {
+            run.contacts.push_back({event.x, event.y});
+        }
     });
-    // The wall contacts come from the physics' contact read-out once it exists; until
-    // then this one call site passes none.
-    run.contacts = {};
     return buildPicture(configuration, run);
 }
 
 void Simulation::place(const SimPose& where) {
     checkPose(where);
     locked([&](DriveSimulator& sim) { sim.placeAt(where); });
-}
-
-double Simulation::time() const {
-    double seconds = 0.0;
-    locked([&](DriveSimulator&) { seconds = inputs->now(); });
-    return seconds;
 }
 
 void Simulation::setDigital(int port, bool value, std::optional<double> at) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/physics/Contact.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/DriveSimulator.hpp"
 #include "sim/physics/SimPose.hpp"
@@ -25,7 +26,7 @@ namespace tessik::sim {
 class Simulation {
 public:
     // Checks `config` with checkConfig (std::invalid_argument on a bad one).
-    explicit Simulation(DriveConfig config);
+    explicit Simulation(DriveConfig config, std::size_t trailLimit = Trail::kDefaultLimit);
 
     // Puts this simulator in the mock state's slot (replacing any other), with automatic
     // stepping on, and restarts the state's sensor noise from the simulator's seed, so a
@@ -44,8 +45,21 @@ public:
     SimPose pose() const;
     float yawRate() const;                 // rad/s
     std::vector<float> wheelRates() const;  // rad/s, of each driven wheel in wheel order
-    std::vector<SimPose> trail() const;    // the pose after every step, oldest first
+    std::vector<SimPose> trail() const;    // the pose after every step (thinned past the limit), oldest first
+    // Runs `read` on the trail's poses under the state's simulator mutex, without a copy.
+    void readTrail(const std::function<void(const std::vector<SimPose>&)>& read) const;
     void clearTrail();
+    std::size_t trailLimit() const;  // poses kept at most (see Trail)
+    void setTrailLimit(std::size_t limit);
+    std::size_t trailStride() const;  // steps between two poses of the trail
+
+    // Contact with walls (see Contact.hpp): now, and the starts of contact so far.
+    bool touching() const;
+    std::vector<WallContact> contacts() const;
+    bool touchesBetween(float ax, float ay, float bx, float by) const;  // robot frame, cm
+    std::uint64_t contactCount() const;
+    std::vector<ContactEvent> contactEvents() const;  // the newest kMaxContactEvents, oldest first
+    double time() const;  // simulated s since the simulator was made: the time scripted inputs wait for
 
     // What happened over the simulated time stepped so far (see Timeline).
     std::vector<TimelineSample> timeline() const;
@@ -55,8 +69,6 @@ public:
 
     // Puts the robot down at `where` (checked by checkPose); wheels, trail and time go on.
     void place(const SimPose& where);
-    // Seconds this simulator has been stepped: the time that scripted inputs wait for.
-    double time() const;
     // Inputs played from outside the robot (see ScriptedInputs); while attached, they
     // answer the mock state's digital and analog reads of their ports.
     void setDigital(int port, bool value, std::optional<double> at);

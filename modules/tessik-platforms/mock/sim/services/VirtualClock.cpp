@@ -32,19 +32,25 @@ private:
 
 std::shared_ptr<VirtualClock> VirtualClock::create() { return std::shared_ptr<VirtualClock>(new VirtualClock()); }
 
-void VirtualClock::advance(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0.0) {
-        throw std::invalid_argument(fmt::format("seconds must be a finite number of 0 or more (got {})", seconds));
+void VirtualClock::advance(double seconds, const std::function<void()>& checkInterrupt) {
+    if (!std::isfinite(seconds) || seconds < 0.0 || seconds > kMaxAdvance) {
+        throw std::invalid_argument(
+            fmt::format("seconds must be a finite number from 0 to {} (got {})", kMaxAdvance, seconds));
+    }
+    const double start = time.load();
+    if (!inUse()) {
+        time.store(start + seconds);
+        return;
     }
     // Equal slices, each time computed from the start, so no rounding drift builds up.
-    const double start = time.load();
     const auto slices = static_cast<long long>(std::ceil(seconds / kMaxSlice - 1e-9));
     auto& state = mock::MockHardwareState::instance();
     for (long long i = 1; i <= slices; ++i) {
-        time.store(start + seconds * static_cast<double>(i) / static_cast<double>(slices));
-        if (inUse()) {
-            state.advanceSimulation();
+        if (checkInterrupt && i % kSlicesPerCheck == 0) {
+            checkInterrupt();
         }
+        time.store(start + seconds * static_cast<double>(i) / static_cast<double>(slices));
+        state.advanceSimulation();
     }
     time.store(start + seconds);
 }

@@ -19,10 +19,17 @@ public:
 
     double now() const { return time.load(); }
 
-    // Moves the clock on by `seconds` (finite, not negative; std::invalid_argument
+    // The longest move of one advance: a day, some 1.7 million slices of stepping.
+    static constexpr double kMaxAdvance = 86400.0;
+    // Slices stepped between two calls of an advance's interruption check.
+    static constexpr long long kSlicesPerCheck = 1000;
+
+    // Moves the clock on by `seconds` (finite, 0 to kMaxAdvance; std::invalid_argument
     // otherwise) in equal slices of at most kMaxSlice. While the mock state uses this
-    // clock, every slice steps its simulator; otherwise only the time moves.
-    void advance(double seconds);
+    // clock, every slice steps its simulator; otherwise only the time moves, at once.
+    // `checkInterrupt`, when given, is called every kSlicesPerCheck slices; an exception
+    // from it ends the advance there, the clock keeping the time of the last slice.
+    void advance(double seconds, const std::function<void()>& checkInterrupt = {});
 
     // Whether the mock state's time source is this clock.
     bool inUse() const { return users.load() > 0; }

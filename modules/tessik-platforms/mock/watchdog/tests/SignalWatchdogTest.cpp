@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -36,12 +38,18 @@ void driveAllMotors(MockHardwareState& state) {
     }
 }
 
-class SignalPathTest : public ::testing::TestWithParam<int> {};
+// The signal, and how the child process is made: "threadsafe" starts a fresh program,
+// "fast" forks this one, whose child must start a watch thread of its own.
+class SignalPathTest : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
 
 TEST_P(SignalPathTest, StopsEveryMotorThenEndsByTheSameSignal) {
-    // A fresh process for the child: a forked one would lack the watch thread.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const int signal = GetParam();
+    const auto [signal, style] = GetParam();
+#if defined(__SANITIZE_THREAD__)
+    if (style == "fast") {
+        GTEST_SKIP() << "ThreadSanitizer does not start threads in a child forked from a threaded process";
+    }
+#endif
+    GTEST_FLAG_SET(death_test_style, style);
     EXPECT_EXIT(
         {
             auto& state = MockHardwareState::instance();
@@ -54,7 +62,9 @@ TEST_P(SignalPathTest, StopsEveryMotorThenEndsByTheSameSignal) {
         ::testing::KilledBySignal(signal), "^\\[0:0\\]\\[1:0\\]\\[2:0\\]\\[3:0\\]$");
 }
 
-INSTANTIATE_TEST_SUITE_P(InterruptAndTerminate, SignalPathTest, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(InterruptAndTerminate, SignalPathTest,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM),
+                                            ::testing::Values(std::string("threadsafe"), std::string("fast"))));
 
 TEST(SignalWatchdogExitTest, StopDisablesOnceAndLaterSignalsChangeNothing) {
     auto& state = MockHardwareState::instance();

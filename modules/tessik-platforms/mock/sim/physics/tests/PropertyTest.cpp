@@ -18,22 +18,12 @@ namespace {
 
 using namespace tessik::sim;
 using tessik::sim::testing::floorLine;
+using tessik::sim::testing::Random;
 using tessik::sim::testing::wall;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kArenaWidth = 240;
 constexpr float kArenaHeight = 120;
-
-class Random {
-public:
-    explicit Random(std::uint32_t seed) : engine(seed) {}
-    float real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(engine); }
-    int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); }
-    bool chance(float p) { return real(0, 1) < p; }
-
-private:
-    std::mt19937 engine;
-};
 
 DriveConfig randomRobot(Random& random) {
     DriveConfig robot;
@@ -154,10 +144,8 @@ struct ArenaCase {
 
 class ArenaWallsTest : public ::testing::TestWithParam<ArenaCase> {};
 
-// In a closed arena the contact test sees every overlap, so a step into a wall is
-// pushed back out; what a step may leave is one unresolved 1 cm increment, plus what
-// turning (which is never blocked) swings a corner of the footprint past its side.
-TEST_P(ArenaWallsTest, ARobotDrivenIntoTheWallsEndsNoDeeperThanThePushOutAllows) {
+// Driven against the arena's walls, straight or turning, a robot ends no step in them.
+TEST_P(ArenaWallsTest, ARobotDrivenIntoTheWallsNeverEndsAStepInThem) {
     Random random(7);
     for (int run = 0; run < 150; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
@@ -169,10 +157,7 @@ TEST_P(ArenaWallsTest, ARobotDrivenIntoTheWallsEndsNoDeeperThanThePushOutAllows)
             robot.wheelReversed = {};
         }
         const std::vector<WorldShape> segments = collisionSegments(robot.world);
-        const float halfLength = robot.footprintLength / 2;
-        const float halfWidth = robot.footprintWidth / 2;
-        const float turnReach = std::hypot(halfLength, halfWidth) - std::min(halfLength, halfWidth);
-        const float allowed = 1.0f + (GetParam().squareAndTranslating ? 0.0f : turnReach);
+        constexpr float allowed = 0.01f;
 
         DriveSimulator sim(robot);
         sim.placeAt(clearStart(random, robot, segments));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SimTestSupport.hpp"
+#include "sim/physics/Contact.hpp"
 #include "sim/physics/SegmentMotion.hpp"
 
 namespace {
@@ -64,14 +65,35 @@ INSTANTIATE_TEST_SUITE_P(Directions, SlideTest,
                                            SlideCase{"Down", {30, 0, -kPi / 4}, {60, -30, -kPi / 4}, -30, -kPi / 2}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(SimulateSegmentTest, APureTurnIsNeverBlocked) {
-    // Turning a 30 cm long footprint from along the wall to facing it overlaps the wall.
+TEST(SimulateSegmentTest, APureTurnStopsWhereTheFootprintMeetsTheWall) {
+    // Turning a 30 cm long footprint from along the wall toward facing it: its front
+    // corner reaches the wall after some 4 degrees, and the turn ends there.
     const auto path = simulateSegment({44, 0, kPi / 2}, {44, 0, 0}, boxRobot(30, 10), kWallAtFifty);
-    ASSERT_GE(path.size(), 18u);
-    EXPECT_NEAR(path.back().heading, 0, 1e-5);
+    ASSERT_FALSE(path.empty());
     for (const SimPose& pose : path) {
         EXPECT_EQ(pose.x, 44.0f);
+        EXPECT_EQ(pose.y, 0.0f);
     }
+    const float heading = path.back().heading;
+    EXPECT_GT(heading, kPi / 2 - 5 * kDegree);
+    const float reach = 44 + 15 * std::cos(heading) + 5 * std::sin(heading);
+    EXPECT_NEAR(reach, 50, 0.01) << "the corner ends at the wall, not in it";
+    EXPECT_LE(reach, 50 + kOverlapSlack);
+}
+
+TEST(SimulateSegmentTest, AFootprintTurningIntoAWallEndIsStoppedByTheEnd) {
+    // The end of a thin wall pointing at the robot's side: only the footprint's own axes
+    // separate them, which the segment's two directions alone would miss.
+    const std::vector<WorldShape> pin{wall(0, 12, 0, 40)};
+    const auto path = simulateSegment({0, 0, 0}, {0, 0, kPi / 2}, boxRobot(30, 20), pin);
+    ASSERT_FALSE(path.empty());
+    const float heading = path.back().heading;
+    EXPECT_GT(heading, 0.0f);
+    EXPECT_LT(heading, kPi / 2);
+    // The wall's end (0, 12) ends on the left edge, 10 cm from the centre line: not
+    // inside, and close enough to count as touching.
+    EXPECT_GE(12 * std::cos(heading), 10 - kOverlapSlack);
+    EXPECT_LE(12 * std::cos(heading), 10 + kContactTolerance);
 }
 
 TEST(SimulateSegmentTest, ARobotThatTurnedIntoAWallCanDriveAway) {

@@ -156,4 +156,29 @@ TEST_F(SimulationTest, PlacingMovesTheRobotAndIsChecked) {
     EXPECT_EQ(simulation.pose().heading, 1.0f);
 }
 
+TEST_F(SimulationTest, ReadsContactsAndItsBoundedTrailUnderTheLock) {
+    // The default 20 x 18 robot driving at full speed into a wall 40 cm ahead.
+    Simulation simulation(assembleConfig(DriveConfig{}, {0, 0, {{ShapeKind::Wall, 50, -30, 50, 30, 0}}}, {0, 0, 0}, 1),
+                          10);
+    simulation.attach(clock);
+    EXPECT_FALSE(simulation.touching());
+    fullAhead(state);
+    clock->advance(2.0);  // 40 steps
+    EXPECT_TRUE(simulation.touching());
+    ASSERT_EQ(simulation.contacts().size(), 1u);
+    EXPECT_TRUE(simulation.touchesBetween(10, -9, 10, 9)) << "the front edge";
+    EXPECT_FALSE(simulation.touchesBetween(-10, -9, -10, 9)) << "the back edge";
+    EXPECT_EQ(simulation.contactCount(), 1u);
+    ASSERT_EQ(simulation.contactEvents().size(), 1u);
+    EXPECT_GT(simulation.contactEvents()[0].time, 0.0);
+    EXPECT_NEAR(simulation.time(), 2.0, 1e-6);
+
+    EXPECT_EQ(simulation.trailLimit(), 10u);
+    EXPECT_LE(simulation.trail().size(), 10u);
+    EXPECT_EQ(simulation.trailStride(), 4u) << "40 steps in at most 10 poses: every fourth";
+    EXPECT_EQ(simulation.trail().back().x, simulation.pose().x);
+    // A picture tells how many steps its trail stands for.
+    EXPECT_EQ(simulation.picture().caption.find("robot: 40 steps"), 0u);
+}
+
 }  // namespace

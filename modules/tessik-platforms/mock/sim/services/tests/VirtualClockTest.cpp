@@ -81,7 +81,8 @@ TEST_F(VirtualClockTest, IsInUseWhileTheStateHoldsItsSource) {
 }
 
 TEST_F(VirtualClockTest, RefusesTimeThatIsNotAFiniteForwardMove) {
-    for (const double bad : {-0.1, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (const double bad : {-0.1, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             std::nextafter(VirtualClock::kMaxAdvance, 1e300), 1e18, 1e300}) {
         EXPECT_THROW(clock->advance(bad), std::invalid_argument) << bad;
     }
     EXPECT_EQ(clock->now(), 0.0);
@@ -99,6 +100,27 @@ TEST_F(VirtualClockTest, ContinuesFromItsOwnTimeAcrossAttachments) {
     reference.setMotorPercent(1, 100);
     reference.step(0.05f);
     EXPECT_FLOAT_EQ(simulation.pose().x, reference.pose().x);
+}
+
+TEST_F(VirtualClockTest, AnInterruptionEndsAnAdvanceAtTheSliceItChecksBefore) {
+    simulation.attach(clock);
+    int checks = 0;
+    const auto interrupt = [&checks] {
+        if (++checks == 2) {
+            throw std::runtime_error("interrupted");
+        }
+    };
+    EXPECT_THROW(clock->advance(VirtualClock::kMaxAdvance, interrupt), std::runtime_error);
+    const auto stepped = 2 * VirtualClock::kSlicesPerCheck - 1;
+    EXPECT_EQ(simulation.trail().size(), static_cast<std::size_t>(stepped));
+    EXPECT_DOUBLE_EQ(clock->now(), static_cast<double>(stepped) * VirtualClock::kMaxSlice);
+}
+
+TEST_F(VirtualClockTest, WithoutASimulatorTheLongestAdvanceIsOneMove) {
+    int checks = 0;
+    clock->advance(VirtualClock::kMaxAdvance, [&checks] { ++checks; });
+    EXPECT_EQ(checks, 0);
+    EXPECT_EQ(clock->now(), VirtualClock::kMaxAdvance);
 }
 
 }  // namespace
