@@ -10,6 +10,7 @@ void registerSimState(pybind11::module_& sim);    // mock state records, noise s
 void registerContacts(pybind11::module_& sim);    // Contact, ContactEvent
 void registerSimulator(pybind11::module_& sim);   // VirtualClock, Simulator
 void registerSimPicture(pybind11::module_& sim);  // Simulator.svg, Simulator.save_picture
+void registerSimTimeline(pybind11::module_& sim);  // TimelineSample, Simulator.timeline
 // devio.sim as an importable package with its Python half in devio/sim next to the extension
 void registerSimPackage(pybind11::module_& devio, pybind11::module_& sim);
 

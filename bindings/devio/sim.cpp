@@ -255,6 +255,7 @@ void registerSim(py::module_& m) {
     registerContacts(simModule);
     registerSimulator(simModule);
     registerSimPicture(simModule);
+    registerSimTimeline(simModule);
     registerSimPackage(m, simModule);
 }
 

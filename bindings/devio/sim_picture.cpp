@@ -79,6 +79,14 @@ void drawPng(const sim::Picture& picture, const py::object& path) {
             axes.attr("add_patch")(patches.attr("Circle")(points.front(), mark.radius, "facecolor"_a = mark.fill,
                                                           "edgecolor"_a = mark.stroke, **style));
             break;
+        case sim::MarkKind::Text: {
+            static constexpr const char* kAlign[] = {"left", "center", "right"};
+            axes.attr("text")(mark.points.front().x, mark.points.front().y, mark.text,
+                              "fontsize"_a = mark.fontSize * pointsPerCm, "color"_a = mark.fill,
+                              "ha"_a = kAlign[static_cast<std::size_t>(mark.anchor)], "va"_a = "baseline",
+                              "zorder"_a = order);
+            break;
+        }
         case sim::MarkKind::Polyline: {
             py::list xs;
             py::list ys;
@@ -116,8 +124,9 @@ void registerSimPicture(py::module_& m) {
     py::class_<sim::Simulation>(m.attr("Simulator"))
         .def(
             "svg", [](const sim::Simulation& s) { return sim::toSvg(s.picture()); },
-            "The picture as SVG text: the world, the floor lines, the walls, the trail, and the robot's footprint "
-            "and sensors at its pose.")
+            "The picture as SVG text: the arena with axes in cm and a scale bar, the floor lines, the walls, the "
+            "trail coloured by time, the wall contacts, the robot's footprint and sensors at its pose, and the "
+            "start marker.")
         .def(
             "save_picture",
             [](const sim::Simulation& s, const py::object& path) {

@@ -30,8 +30,6 @@ def test_readme_command_line_prints_the_summary_shown(tmp_path):
     words = command.replace("\\\n", " ").split()
     assert words[:5] == ["./dev", "python", "-m", "devio.sim", "run"]
     args = [word if not word.startswith("examples/") else str(README.parent / word) for word in words[5:]]
-    replay = args.index("--replay")
-    del args[replay:replay + 2]  # the replay is tested with the replay itself
     run = subprocess.run([sys.executable, "-m", "devio.sim", "run", *args], cwd=tmp_path, capture_output=True,
                          text=True, timeout=120)
     assert run.returncode == 0, run.stderr
@@ -40,9 +38,17 @@ def test_readme_command_line_prints_the_summary_shown(tmp_path):
     assert shown == summary.splitlines()
     assert json.loads((tmp_path / "run.json").read_text())["success"] is True
     assert (tmp_path / "run.svg").is_file()
+    assert (tmp_path / "run.html").read_text(encoding="utf-8").startswith("<!DOCTYPE html>")
 
 
 def test_readme_board_is_the_example_board():
     (board,) = readme_blocks("toml")
     path = README.parent / "examples" / "boards" / "wall_stop.toml"
     assert tomllib.loads(board) == tomllib.loads(path.read_text())
+
+
+def test_readme_images_are_in_the_tree():
+    images = re.findall(r"!\[[^\]]*\]\(([^)]+)\)", README.read_text(encoding="utf-8"))
+    assert images, "the simulator section shows a picture and a replay"
+    for image in images:
+        assert (README.parent / image).is_file(), image

@@ -6,6 +6,7 @@ loads none of this. Each public name of the Python half is imported below.
 
 from devio.sim._board import Board, BoardError, load_board
 from devio.sim._params import param, params
+from devio.sim._replay import replay_html, save_replay
 from devio.sim._runner import RunResult, run
 from devio.sim._sweep import sweep
 from devio.sim._sweep_result import SweepResult, SweepRun

@@ -257,6 +257,27 @@ class ServoRecord:
     @property
     def position(self) -> int: ...
 
+class TimelineSample:
+    """The simulator at one simulated time: pose, motor commands and sensor readings."""
+
+    @property
+    def time(self) -> float:
+        """Simulated seconds since the simulator was made."""
+
+    @property
+    def pose(self) -> Pose: ...
+    @property
+    def motor_rates(self) -> tuple[float, ...]:
+        """rad/s of wheel target commanded on motor ports 0-3 (max_wheel_rate at 100 %)."""
+
+    @property
+    def readings(self) -> dict[int, int]:
+        """{analog port: reading 0-1023} of every mounted sensor at that time."""
+
+    @property
+    def reaches(self) -> dict[int, float]:
+        """{analog port: cm} along each sensor's ray to what it sees (its range when nothing; 0 for a line sensor)."""
+
 def motor_record(port: int) -> MotorRecord:
     """The last command the program sent to motor port 0-3."""
 
@@ -394,6 +415,10 @@ class Simulator:
         """The starts of contact, oldest first: the newest 1000 of them."""
 
     @property
+    def timeline(self) -> list[TimelineSample]:
+        """What the simulator did while attached, sampled on simulated time (every 0.05 s at first), oldest first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second one is dropped and the spacing doubles, so a long run keeps evenly spaced samples over its whole time."""
+
+    @property
     def time(self) -> float:
         """Simulated seconds since the simulator was made: the sum of its steps so far. Scripted inputs wait for it."""
 
@@ -410,7 +435,7 @@ class Simulator:
         """A button on digital input `port` (0-15) pressed at `at` seconds of simulated time (now when None) and released `duration` seconds (> 0) later: it reads True in between and False after."""
 
     def svg(self) -> str:
-        """The picture as SVG text: the world, the floor lines, the walls, the trail, and the robot's footprint and sensors at its pose."""
+        """The picture as SVG text: the arena with axes in cm and a scale bar, the floor lines, the walls, the trail coloured by time, the wall contacts, the robot's footprint and sensors at its pose, and the start marker."""
 
     def save_picture(self, path: _Path) -> _Path:
         """Writes the picture to `path`: SVG for a .svg path, PNG for .png (needs matplotlib). Returns `path`."""
@@ -572,3 +597,11 @@ def sweep(
     progress: bool | None = None,
 ) -> SweepResult:
     """Runs the program file `program` once per seed (a count N means 0 to N-1) under every combination of `params` ({name: values}, read by the program as devio.sim.params), each run a `python -m devio.sim run` process of its own with at most `seconds` simulated and `time_limit` wall-clock seconds (default 60 + seconds). `start_jitter` (cm, deg) moves each run's start from the board's first start by a draw from the seed, so `run --seed N --start ...` (SweepRun.replay) repeats a row exactly. The runs go to `workers` processes at a time on this machine (default one per core), or with `scheduler` (an address or a distributed.Client) to a Dask cluster. A crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows so far (`interrupted`). `out` is a folder for results.csv, results.json, summary.txt and trails.svg. `progress`: a bar on a terminal, plain lines elsewhere, False for none."""
+
+# Replays of a run.
+
+def replay_html(simulator: Simulator) -> str:
+    """One self-contained HTML page (inline SVG and script; no network, no external script or font) that replays the simulator's timeline: play and pause, a time slider, playback speed, the footprint, the sensor rays with their readings, the trail so far and the motor commands over time."""
+
+def save_replay(simulator: Simulator, path: _Path) -> _Path:
+    """Writes replay_html(simulator) to `path` (UTF-8) and returns `path`."""

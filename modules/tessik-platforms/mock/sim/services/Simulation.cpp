@@ -18,12 +18,16 @@ using mock::MockHardwareState;
 // Scripted inputs answer their ports before the simulator's sensors do.
 class SharedSimulator final : public ISimulator {
 public:
-    SharedSimulator(std::shared_ptr<DriveSimulator> simulator, std::shared_ptr<ScriptedInputs> inputs)
-        : target(std::move(simulator)), inputs(std::move(inputs)) {}
+    SharedSimulator(std::shared_ptr<DriveSimulator> simulator, std::shared_ptr<ScriptedInputs> inputs,
+                    std::shared_ptr<Timeline> timeline)
+        : target(std::move(simulator)), inputs(std::move(inputs)), timeline(std::move(timeline)) {}
 
     void step(float dt) override {
         target->step(dt);
         inputs->advance(dt);
+        if (dt > 0.0f) {
+            timeline->stepped(*target, dt);
+        }
     }
     void setMotorPercent(std::uint8_t port, std::int32_t percent) override { target->setMotorPercent(port, percent); }
     void setMotorVelocity(std::uint8_t port, std::int32_t velocity) override {
@@ -54,6 +58,7 @@ public:
 private:
     std::shared_ptr<DriveSimulator> target;
     std::shared_ptr<ScriptedInputs> inputs;
+    std::shared_ptr<Timeline> timeline;
 };
 
 DriveConfig checked(DriveConfig config) {
@@ -64,7 +69,9 @@ DriveConfig checked(DriveConfig config) {
 }  // namespace
 
 Simulation::Simulation(DriveConfig config, std::size_t trailLimit)
-    : configuration(checked(std::move(config))), simulator(std::make_shared<DriveSimulator>(configuration)) {
+    : configuration(checked(std::move(config))),
+      simulator(std::make_shared<DriveSimulator>(configuration)),
+      recorded(std::make_shared<Timeline>(*simulator)) {
     simulator->state.trail.setLimit(trailLimit);
 }
 
@@ -86,7 +93,7 @@ void Simulation::attach(std::shared_ptr<VirtualClock> clock) {
         state.setTimeSource(&MockHardwareState::secondsSinceStart);
     }
     state.seedNoise(configuration.seed);
-    state.attachSimulator(std::make_unique<SharedSimulator>(simulator, inputs));
+    state.attachSimulator(std::make_unique<SharedSimulator>(simulator, inputs, recorded));
     state.setAutoStepEnabled(true);
 }
 
@@ -200,26 +207,25 @@ double Simulation::time() const {
     return time;
 }
 
+std::vector<TimelineSample> Simulation::timeline() const {
+    std::vector<TimelineSample> samples;
+    locked([&](DriveSimulator& sim) { samples = recorded->samples(sim); });
+    return samples;
+}
+
 Picture Simulation::picture() const {
-    // A long trail is thinned here, under the lock, to what the picture draws, so a
-    // picture of a long run costs no more than one of a short run.
-    std::vector<SimPose> path;
-    std::uint64_t steps = 0;
-    SimPose now;
+    PictureRun run;
     locked([&](DriveSimulator& sim) {
-        const std::vector<SimPose>& poses = sim.state.trail.poses();
-        const std::size_t stride = poses.size() < kMaxTrailPoints ? 1 : poses.size() / (kMaxTrailPoints - 2) + 1;
-        path.reserve(poses.size() / stride + 2);
-        for (std::size_t i = 0; i < poses.size(); i += stride) {
-            path.push_back(poses[i]);
+        // Thinned while copying, so a long trail costs no more than a short one.
+        run.trail = thinned(sim.state.trail.poses(), kMaxTrailPoints);
+        run.steps = sim.state.trail.steps();
+        run.pose = sim.pose();
+        run.seconds = sim.state.time;
+        for (const ContactEvent& event : sim.state.contactLog.events()) {
+            run.contacts.push_back({event.x, event.y});
         }
-        if (!poses.empty() && (poses.size() - 1) % stride != 0) {
-            path.push_back(poses.back());
-        }
-        steps = sim.state.trail.steps();
-        now = sim.pose();
     });
-    return buildPicture(configuration, path, now, steps);
+    return buildPicture(configuration, run);
 }
 
 void Simulation::place(const SimPose& where) {

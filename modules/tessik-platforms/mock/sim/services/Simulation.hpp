@@ -18,6 +18,7 @@
 #include "sim/physics/SimPose.hpp"
 #include "sim/services/Picture.hpp"
 #include "sim/services/ScriptedInputs.hpp"
+#include "sim/services/Timeline.hpp"
 #include "sim/services/VirtualClock.hpp"
 
 namespace tessik::sim {
@@ -60,7 +61,10 @@ public:
     std::vector<ContactEvent> contactEvents() const;  // the newest kMaxContactEvents, oldest first
     double time() const;  // simulated s since the simulator was made: the time scripted inputs wait for
 
-    // The world, the trail and the robot at its current pose.
+    // What happened over the simulated time stepped so far (see Timeline).
+    std::vector<TimelineSample> timeline() const;
+
+    // The world, the trail (thinned), the wall contacts and the robot at its current pose.
     Picture picture() const;
 
     // Puts the robot down at `where` (checked by checkPose); wheels, trail and time go on.
@@ -78,6 +82,7 @@ private:
     DriveConfig configuration;  // never changed after construction
     std::shared_ptr<DriveSimulator> simulator;
     std::shared_ptr<ScriptedInputs> inputs = std::make_shared<ScriptedInputs>();
+    std::shared_ptr<Timeline> recorded;  // fed by every step while attached
     std::shared_ptr<VirtualClock> attachedClock;
 };
 

@@ -1,0 +1,69 @@
+// What an attached simulator recorded over simulated time (Simulator.timeline), the
+// material of a replay.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "SimRegistration.hpp"
+#include "sim/services/Simulation.hpp"
+#include "sim/services/Timeline.hpp"
+#include "sim_repr.hpp"
+
+namespace py = pybind11;
+namespace sim = tessik::sim;
+
+namespace tessik::bindings::devio {
+
+namespace {
+
+// {port: value} of the mounted sensors.
+template <typename Read>
+py::dict bySensorPort(const sim::TimelineSample& sample, Read read) {
+    py::dict out;
+    for (std::size_t port = 0; port < sample.sensors.size(); ++port) {
+        if (sample.sensors[port].mounted) {
+            out[py::int_(port)] = read(sample.sensors[port]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void registerSimTimeline(py::module_& m) {
+    py::class_<sim::TimelineSample>(m, "TimelineSample",
+                                    "The simulator at one simulated time: pose, motor commands and sensor readings.")
+        .def_readonly("time", &sim::TimelineSample::time, "Simulated seconds since the simulator was made.")
+        .def_readonly("pose", &sim::TimelineSample::pose)
+        .def_property_readonly(
+            "motor_rates", [](const sim::TimelineSample& s) { return py::tuple(py::cast(s.motorRates)); },
+            "rad/s of wheel target commanded on motor ports 0-3 (max_wheel_rate at 100 %).")
+        .def_property_readonly(
+            "readings",
+            [](const sim::TimelineSample& s) {
+                return bySensorPort(s, [](const sim::SensorSample& sensor) { return sensor.reading; });
+            },
+            "{analog port: reading 0-1023} of every mounted sensor at that time.")
+        .def_property_readonly(
+            "reaches",
+            [](const sim::TimelineSample& s) {
+                return bySensorPort(s, [](const sim::SensorSample& sensor) { return sensor.reach; });
+            },
+            "{analog port: cm} along each sensor's ray to what it sees (its range when nothing; 0 for a line "
+            "sensor).")
+        .def("__repr__", [](const sim::TimelineSample& s) {
+            return Repr("TimelineSample")
+                .field("time", number(static_cast<float>(s.time)))
+                .field("pose", py::repr(py::cast(s.pose)).cast<std::string>())
+                .str();
+        });
+
+    py::class_<sim::Simulation>(m.attr("Simulator"))
+        .def_property_readonly(
+            "timeline", &sim::Simulation::timeline,
+            "What the simulator did while attached, sampled on simulated time (every 0.05 s at first), oldest "
+            "first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second one is dropped "
+            "and the spacing doubles, so a long run keeps evenly spaced samples over its whole time.");
+}
+
+}  // namespace tessik::bindings::devio

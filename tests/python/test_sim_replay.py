@@ -1,0 +1,184 @@
+"""Replays of a run: one self-contained HTML page, checked in a real browser (Debian's
+chromium, headless, driven by selenium) for what it draws at a chosen time.
+
+With TESSIK_DOCS_IMAGES set to a folder, the browser test also leaves there the picture
+and the replay screenshot that the README shows.
+"""
+
+import io
+import math
+import os
+import pathlib
+import re
+import shutil
+import tempfile
+import time
+
+import pytest
+
+import devio
+from devio import sim
+from devio_testing.pytest_plugin import devio_clean  # noqa: F401  (fixture)
+
+SECONDS = 60.0
+STEP = 0.05  # the program's loop, and the clock's slice
+# A 60 s run's page: some 1200 samples of pose, two motors and two sensors, the picture
+# and the page's own script.
+MAX_REPLAY_BYTES = 250_000
+CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--no-first-run"]
+
+
+def wander(simulator):
+    """Drives about the arena for SECONDS: ahead until the distance sensor sees a wall close
+    by, then a turn on the spot; the line sensor slows it down over the floor line."""
+    left, right, eye, floor = devio.Motor(0), devio.Motor(1), devio.AnalogSensor(2), devio.AnalogSensor(0)
+    turning = 0.0
+    while simulator.clock.now < SECONDS - 1e-9:
+        if turning > 0:
+            turning -= STEP
+        elif eye.read() > 420:
+            left.set_speed(-45)
+            right.set_speed(45)
+            turning = 0.7
+        else:
+            speed = 35 if floor.read() < 512 else 60
+            left.set_speed(speed)
+            right.set_speed(speed * 9 // 10)
+        simulator.clock.advance(STEP)
+    left.off()
+    right.off()
+
+
+@pytest.fixture(scope="module")
+def run():
+    """A 60 s run in a walled arena with a floor line, detached."""
+    sim.reset_mock_state()
+    world = sim.World(240, 120, [sim.Line(20, 20, 220, 20, thickness=2), sim.Line(220, 20, 220, 100, thickness=2),
+                                 sim.Wall(150, 50, 150, 120, thickness=4), sim.Wall(60, 0, 90, 35, thickness=3)])
+    robot = sim.Robot(name="wanderer", sensors=[sim.DistanceSensor(2, x=10, range=80), sim.LineSensor(0, x=6)])
+    simulator = sim.Simulator(robot, world, sim.Pose(30, 60, 0.4)).attach(sim.VirtualClock())
+    wander(simulator)
+    simulator.detach()
+    yield simulator
+    sim.reset_mock_state()
+
+
+@pytest.fixture(scope="module")
+def page(run, tmp_path_factory):
+    return sim.save_replay(run, tmp_path_factory.mktemp("replay") / "run.html")
+
+
+@pytest.fixture(scope="module")
+def browser():
+    if not (shutil.which("chromium") and shutil.which("chromedriver")):
+        pytest.skip("Debian's chromium and chromium-driver are not installed (they are in ./dev's package list)")
+    webdriver = pytest.importorskip("selenium.webdriver", reason="python3-selenium is not installed")
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    profile = tempfile.mkdtemp(prefix="tessik-chromium-")
+    for flag in [*CHROMIUM_FLAGS, f"--user-data-dir={profile}", "--window-size=900,1000",
+                 "--force-device-scale-factor=1"]:
+        options.add_argument(flag)
+    options.binary_location = shutil.which("chromium")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    # The browser is no part of what is tested: a sanitizer runtime preloaded into this
+    # process (the sanitizer gate) must not reach chromedriver and chromium.
+    env = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    driver = webdriver.Chrome(options=options, service=Service(shutil.which("chromedriver"), env=env))
+    yield driver
+    driver.quit()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
+def seek(browser, seconds):
+    browser.execute_script(
+        "const slider = document.getElementById('time');"
+        "slider.value = arguments[0]; slider.dispatchEvent(new Event('input'));", seconds)
+
+
+def shown_time(browser):
+    return float(browser.execute_script("return document.getElementById('robot').dataset.time"))
+
+
+def test_page_is_one_self_contained_file_of_bounded_size(run, page):
+    text = pathlib.Path(page).read_text(encoding="utf-8")
+    assert len(text.encode()) < MAX_REPLAY_BYTES
+    # Nothing to fetch: no link, no source, no URL but the SVG namespace name.
+    assert not re.search(r"<link|\bsrc=|@import|url\(", text)
+    assert set(re.findall(r"https?://[^\s\"'<>]+", text)) == {"http://www.w3.org/2000/svg"}
+    assert "default-src 'none'" in text
+    assert len(run.timeline) == round(SECONDS / STEP) + 1
+
+
+def test_replay_in_chromium_draws_the_robot_where_the_trail_says(run, page, browser):
+    browser.get(pathlib.Path(page).as_uri())
+    # The trail holds the pose after each step of 0.05 s: step 469 ends at 23.45 s.
+    chosen = 23.45
+    where = run.trail[round(chosen / STEP) - 1]
+    seek(browser, chosen)
+    robot = browser.execute_script("return Object.assign({}, document.getElementById('robot').dataset)")
+    assert float(robot["x"]) == pytest.approx(where.x, abs=0.01)
+    assert float(robot["y"]) == pytest.approx(where.y, abs=0.01)
+    assert float(robot["heading"]) == pytest.approx(where.heading, abs=1e-3)
+    # The footprint (its pose point at its centre) is drawn around it.
+    corners = browser.execute_script(
+        "return Array.from(document.querySelector('#robot .footprint').points, p => [p.x, p.y])")
+    assert sum(x for x, _ in corners) / 4 == pytest.approx(where.x, abs=0.02)
+    assert sum(y for _, y in corners) / 4 == pytest.approx(where.y, abs=0.02)
+
+    # On screen: a point in the footprint's rear left quarter, clear of the trail and the
+    # heading line, has the footprint's colour.
+    c, s = math.cos(where.heading), math.sin(where.heading)
+    back, aside = -run.robot.footprint_length / 4, run.robot.footprint_width / 4
+    inside = (where.x + c * back - s * aside, where.y + s * back + c * aside)
+    x, y = browser.execute_script(
+        "const svg = document.querySelector('#field svg'), world = svg.querySelector('g.world');"
+        "const p = new DOMPoint(arguments[0], arguments[1]).matrixTransform(world.getScreenCTM());"
+        "return [p.x, p.y];", *inside)
+    from PIL import Image
+
+    screenshot = Image.open(io.BytesIO(browser.get_screenshot_as_png())).convert("RGB")
+    red, green, blue = screenshot.getpixel((round(x), round(y)))
+    assert red > 220 and 100 < green < 170 and blue < 80, "the footprint's orange, not the floor, a wall or the trail"
+
+    errors = [entry for entry in browser.get_log("browser") if entry["level"] in ("SEVERE", "WARNING")]
+    assert errors == []
+
+    if folder := os.environ.get("TESSIK_DOCS_IMAGES"):
+        pathlib.Path(folder).mkdir(parents=True, exist_ok=True)
+        run.save_picture(pathlib.Path(folder) / "sim-picture.svg")
+        screenshot.crop((0, 0, 840, 780)).quantize(256).save(pathlib.Path(folder) / "sim-replay.png", optimize=True)
+
+
+def test_play_pause_and_speed(page, browser):
+    browser.get(pathlib.Path(page).as_uri())
+    assert shown_time(browser) == 0.0
+    speed = browser.find_element("id", "speed")
+    assert [o.get_attribute("value") for o in speed.find_elements("tag name", "option")] == \
+        ["0.25", "0.5", "1", "2", "4", "8"]
+    browser.execute_script("document.getElementById('speed').value = '8'")
+    play = browser.find_element("id", "play")
+    play.click()
+    time.sleep(0.5)
+    play.click()
+    paused = shown_time(browser)
+    assert 0.0 < paused < SECONDS
+    assert play.text == "Play"
+    time.sleep(0.2)
+    assert shown_time(browser) == paused
+    # The motor chart shows both wheels' commands, and its cursor follows the time.
+    assert len(browser.find_elements("css selector", "#motors polyline.motor")) == 2
+    assert browser.get_log("browser") == []
+
+
+def test_no_name_or_runaway_pose_breaks_the_page(devio_clean, tmp_path):
+    simulator = sim.Simulator(sim.Robot(name="</script><b>\x07")).attach(sim.VirtualClock())
+    motors = [devio.Motor(port) for port in (0, 1)]
+    for motor in motors:
+        motor.set_velocity(2**31 - 1)
+    simulator.clock.advance(200.0)
+    text = sim.replay_html(simulator)
+    assert text.count("</script>") == 2  # the page's own two
+    assert "NaN" not in text and "Infinity" not in text
