@@ -33,38 +33,6 @@ Landing land(const OutlineStretch& side, float x, float y) {
     return {lx, ly, std::hypot(x - lx, y - ly)};
 }
 
-// How far along the stretch a contact's touching piece runs within kContactTolerance of
-// it (the stretch's band, clipped like the contact's own wall); 0 when it stays outside.
-float overlapAlong(const OutlineStretch& stretch, const WallContact& contact) {
-    const float ex = stretch.x2 - stretch.x1;
-    const float ey = stretch.y2 - stretch.y1;
-    const float length = std::hypot(ex, ey);
-    const float ux = ex / length;
-    const float uy = ey / length;
-    auto along = [&](float x, float y) { return (x - stretch.x1) * ux + (y - stretch.y1) * uy; };
-    auto across = [&](float x, float y) { return (y - stretch.y1) * ux - (x - stretch.x1) * uy; };
-    const float from[2] = {along(contact.fromX, contact.fromY), across(contact.fromX, contact.fromY)};
-    const float to[2] = {along(contact.toX, contact.toY), across(contact.toX, contact.toY)};
-    const float low[2] = {-kContactTolerance, -kContactTolerance};
-    const float high[2] = {length + kContactTolerance, kContactTolerance};
-    float enter = 0.0f;
-    float leave = 1.0f;
-    for (int axis = 0; axis < 2; ++axis) {
-        const float delta = to[axis] - from[axis];
-        if (std::fabs(delta) < 1e-9f) {
-            if (from[axis] < low[axis] || from[axis] > high[axis]) {
-                return 0.0f;
-            }
-            continue;
-        }
-        const float a = (low[axis] - from[axis]) / delta;
-        const float b = (high[axis] - from[axis]) / delta;
-        enter = std::max(enter, std::min(a, b));
-        leave = std::min(leave, std::max(a, b));
-    }
-    return enter <= leave ? std::fabs(to[0] - from[0]) * (leave - enter) : 0.0f;
-}
-
 }  // namespace
 
 OutlineStretch sideStretch(const DriveConfig& robot, BumpSide side) {
@@ -96,17 +64,29 @@ OutlineStretch fitToOutline(const DriveConfig& robot, const BumpMount& mount) {
     return best;
 }
 
-bool bumperTouches(const DriveConfig& robot, const BumpMount& mount, const std::vector<WallContact>& contacts) {
+bool bumperTouches(const DriveConfig& robot, const BumpMount& mount, const SimPose& pose,
+                   const std::vector<WallContact>& contacts, const WallGeometry& walls,
+                   std::vector<std::uint32_t>& near) {
     if (contacts.empty()) {
-        return false;
+        return false;  // nothing touches the footprint
     }
     const OutlineStretch stretch =
         mount.side == BumpSide::Stretch ? fitToOutline(robot, mount) : sideStretch(robot, mount.side);
-    if (std::hypot(stretch.x2 - stretch.x1, stretch.y2 - stretch.y1) < kMinBumpOverlap) {
-        return touchesBetween(contacts, stretch.x1, stretch.y1, stretch.x2, stretch.y2);  // a point
-    }
-    return std::any_of(contacts.begin(), contacts.end(), [&](const WallContact& contact) {
-        return overlapAlong(stretch, contact) >= kMinBumpOverlap;
+    const float c = std::cos(pose.heading);
+    const float s = std::sin(pose.heading);
+    const float ax = pose.x + c * stretch.x1 - s * stretch.y1;
+    const float ay = pose.y + s * stretch.x1 + c * stretch.y1;
+    const float bx = pose.x + c * stretch.x2 - s * stretch.y2;
+    const float by = pose.y + s * stretch.x2 + c * stretch.y2;
+    const float length = std::hypot(bx - ax, by - ay);
+    const float needed = std::min(kMinBumpOverlap, length);
+    const Bounds area{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    walls.wallsNear(area.grown(kContactTolerance), near);
+    return std::any_of(near.begin(), near.end(), [&](std::uint32_t index) {
+        float enter = 0.0f;
+        float leave = 0.0f;
+        return clipToContact(walls.walls()[index], ax, ay, bx, by, enter, leave) &&
+               (leave - enter) * length >= needed;
     });
 }
 

@@ -2,11 +2,14 @@
 // Bump (touch) sensors: a digital input that reads true while its stretch of the
 // footprint's outline touches a wall.
 
+#include <cstdint>
 #include <vector>
 
 #include "sim/physics/BumpMount.hpp"
 #include "sim/physics/Contact.hpp"
 #include "sim/physics/DriveConfig.hpp"
+#include "sim/physics/SimPose.hpp"
+#include "sim/physics/WallGeometry.hpp"
 
 namespace tessik::sim {
 
@@ -14,11 +17,12 @@ namespace tessik::sim {
 // is felt as if moved onto the outline.
 inline constexpr float kOutlineTolerance = 0.5f;
 
-// How far (cm) along a bump sensor's stretch a touching piece of the outline must run for
-// it to feel the wall: a wall flat against the front touches the side edges only at their
-// ends, and a side bumper does not feel it, while a corner pushed into a wall is felt by
-// the bumpers of both of its sides.
-inline constexpr float kMinBumpOverlap = 0.01f;
+// How much (cm) of a bump sensor's stretch must lie within kContactTolerance of a wall
+// for it to feel the wall (all of a shorter stretch). A wall flat against the front is that
+// near only the last kContactTolerance of each side, so a side bumper does not feel it; a
+// side turned more than acos(0.05 / 0.06) = 34 degrees away from the wall's normal does.
+// So a corner pushed into a wall at 45 degrees is felt on both of its sides.
+inline constexpr float kMinBumpOverlap = 0.06f;
 
 struct OutlineStretch {
     float x1 = 0.0f;  // robot-frame cm, as BumpMount
@@ -35,9 +39,11 @@ OutlineStretch sideStretch(const DriveConfig& robot, BumpSide side);
 // to its length); `distance` says how far they had to move.
 OutlineStretch fitToOutline(const DriveConfig& robot, const BumpMount& mount);
 
-// Whether the bump sensor's stretch (its whole side, for a named side) touches a wall,
-// given the contacts of now: some contact runs along it by kMinBumpOverlap at least (a
-// stretch shorter than that: comes within kContactTolerance of it).
-bool bumperTouches(const DriveConfig& robot, const BumpMount& mount, const std::vector<WallContact>& contacts);
+// Whether the bump sensor's stretch (its whole side, for a named side) of the robot at
+// `pose` touches a wall (see kMinBumpOverlap). `contacts` are those of the pose (none:
+// false at once); `near` is scratch space.
+bool bumperTouches(const DriveConfig& robot, const BumpMount& mount, const SimPose& pose,
+                   const std::vector<WallContact>& contacts, const WallGeometry& walls,
+                   std::vector<std::uint32_t>& near);
 
 }  // namespace tessik::sim

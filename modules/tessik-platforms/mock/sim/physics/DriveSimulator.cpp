@@ -161,7 +161,7 @@ std::optional<bool> DriveSimulator::digitalValue(std::uint8_t port) {
     if (bumper == config.bumpers.end()) {
         return std::nullopt;
     }
-    return bumperTouches(config, bumper->second, state.contacts);
+    return bumperTouches(config, bumper->second, state.pose, state.contacts, wallGeometry, nearWalls);
 }
 
 }  // namespace tessik::sim

@@ -112,19 +112,35 @@ TEST(BumperTest, EachBumperFeelsOnlyItsOwnStretch) {
     EXPECT_EQ(r.front, false);
 }
 
-TEST(BumperTest, TheCornerTouchesOnlyTheHalfOfTheFrontThatHasIt) {
+struct CornerCase {
+    std::string name;
+    float heading;  // rad; the foremost corner touches the wall at x = 60
+    bool front, frontLeft, right;
+};
+
+class CornerTest : public ::testing::TestWithParam<CornerCase> {};
+
+// A side feels the wall once it is turned more than 34 degrees from the wall's normal.
+TEST_P(CornerTest, TheSidesOfTheTouchingCornerFeelItByHowTheyFaceTheWall) {
+    const CornerCase& c = GetParam();
     DriveSimulator sim(bumpedRobot());
-    // Turned a little to the right: only the front-left corner reaches the wall.
-    const float heading = -0.2f;
-    const float cornerX = 10 * std::cos(heading) - 10 * std::sin(heading);
-    sim.placeAt(SimPose{60 - cornerX, 0, heading});
+    // The pose point is 5 cm ahead of the centre: the front corners at (10, +-10).
+    const float reach = 10 * std::cos(c.heading) + 10 * std::fabs(std::sin(c.heading));
+    sim.placeAt(SimPose{60 - reach, 0, c.heading});
     ASSERT_TRUE(sim.touching());
-    EXPECT_EQ(sim.digitalValue(0), true);
-    EXPECT_EQ(sim.digitalValue(2), true);
-    sim.placeAt(SimPose{60 - cornerX, 0, -heading});  // the front-right corner instead
-    EXPECT_EQ(sim.digitalValue(0), true);
-    EXPECT_EQ(sim.digitalValue(2), false);
+    EXPECT_EQ(sim.digitalValue(0), c.front);
+    EXPECT_EQ(sim.digitalValue(2), c.frontLeft);
+    EXPECT_EQ(sim.digitalValue(3), c.right);
+    EXPECT_EQ(sim.digitalValue(1), false);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Headings, CornerTest,
+    ::testing::Values(CornerCase{"FrontLeftCorner", -0.2f, true, true, false},
+                      CornerCase{"FrontRightCorner", 0.2f, true, false, false},
+                      CornerCase{"FrontRightAtFortyFiveDegrees", kPi / 4, true, false, true},
+                      CornerCase{"RightSideNearlyAlongTheWall", 1.2f, false, false, true}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(BumperTest, DrivingIntoTheWallPressesTheFrontBumper) {
     DriveSimulator sim(bumpedRobot());
