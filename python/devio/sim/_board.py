@@ -268,6 +268,7 @@ def _sensor(reader, item, at):
 
 
 _BUMP_ENDS = ("x1", "y1", "x2", "y2")
+_BUMP_SIDES = ("front", "rear", "left", "right")
 
 
 def _bumper(reader, item, at):
@@ -277,7 +278,10 @@ def _bumper(reader, item, at):
         for key in _BUMP_ENDS:
             if key in item:
                 reader.fail((*at, key), "a bump sensor takes either a side or its ends x1, y1, x2, y2, not both")
-        return reader.made(at, item, sim.BumpSensor, port, side=reader.text(item, at, "side"), name=name)
+        side = reader.text(item, at, "side")
+        if side not in _BUMP_SIDES:
+            reader.fail((*at, "side"), f'must be "front", "rear", "left" or "right", not {side!r}')
+        return reader.made(at, item, getattr(sim.BumpSensor, side), port, name=name)
     ends = [reader.number(item, at, key) for key in _BUMP_ENDS]
     return reader.made(at, item, sim.BumpSensor, port, *ends, name=name)
 
@@ -288,7 +292,7 @@ def _bumpers(reader, robot, where, kwargs):
     items = reader.tables(robot.get("bumpers", []), (*where, "bumpers"), ("port", "side", *_BUMP_ENDS, "name"))
     bumpers = [_bumper(reader, item, (*where, "bumpers", i)) for i, item in enumerate(items)]
     for i, (item, bumper) in enumerate(zip(items, bumpers)):
-        reader.made((*where, "bumpers", i), item, sim.Robot, **kwargs, bumpers=[bumper])
+        reader.made((*where, "bumpers", i), {}, sim.Robot, **kwargs, bumpers=[bumper])
     return bumpers
 
 
