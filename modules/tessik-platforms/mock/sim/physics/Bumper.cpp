@@ -64,14 +64,17 @@ OutlineStretch fitToOutline(const DriveConfig& robot, const BumpMount& mount) {
     return best;
 }
 
+OutlineStretch bumperStretch(const DriveConfig& robot, const BumpMount& mount) {
+    return mount.side == BumpSide::Stretch ? fitToOutline(robot, mount) : sideStretch(robot, mount.side);
+}
+
 bool bumperTouches(const DriveConfig& robot, const BumpMount& mount, const SimPose& pose,
                    const std::vector<WallContact>& contacts, const WallGeometry& walls,
                    std::vector<std::uint32_t>& near) {
     if (contacts.empty()) {
         return false;  // nothing touches the footprint
     }
-    const OutlineStretch stretch =
-        mount.side == BumpSide::Stretch ? fitToOutline(robot, mount) : sideStretch(robot, mount.side);
+    const OutlineStretch stretch = bumperStretch(robot, mount);
     const float c = std::cos(pose.heading);
     const float s = std::sin(pose.heading);
     const float ax = pose.x + c * stretch.x1 - s * stretch.y1;

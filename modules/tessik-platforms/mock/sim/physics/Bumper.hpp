@@ -39,6 +39,9 @@ OutlineStretch sideStretch(const DriveConfig& robot, BumpSide side);
 // to its length); `distance` says how far they had to move.
 OutlineStretch fitToOutline(const DriveConfig& robot, const BumpMount& mount);
 
+// Where the bump sensor feels: its stretch fitted to the outline, or its whole side.
+OutlineStretch bumperStretch(const DriveConfig& robot, const BumpMount& mount);
+
 // Whether the bump sensor's stretch (its whole side, for a named side) of the robot at
 // `pose` touches a wall (see kMinBumpOverlap). `contacts` are those of the pose (none:
 // false at once); `near` is scratch space.

@@ -25,7 +25,7 @@ enum class MarkKind : std::uint8_t {
 
 struct Mark {
     MarkKind kind = MarkKind::Polyline;
-    std::string role;  // what it shows: arena, grid, line, wall, trail, start, footprint, heading, sensor, ray
+    std::string role;  // what it shows: arena, grid, line, wall, trail, start, footprint, heading, sensor, ray, bumper
     std::vector<Point> points;
     float radius = 0.0f;        // cm, circles
     std::string fill = "none";  // a colour, or none
