@@ -1,7 +1,6 @@
 #include "sim/physics/Bumper.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "sim/physics/DriveConfig.hpp"
