@@ -1,8 +1,10 @@
 // devio.sim description types: Pose, Wall and Line shapes, World, line and distance
-// sensors, two- and four-wheel layouts and Robot. Keyword construction with the native
+// sensors, bump sensors, two- and four-wheel layouts and Robot. Keyword construction with the native
 // defaults, checks by the native ConfigCheck (std::invalid_argument -> ValueError), reprs.
 
+#include <optional>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include <pybind11/pybind11.h>
@@ -62,6 +64,24 @@ std::string sensorRepr(const sim::SensorPlacement& s) {
     return repr.str();
 }
 
+// The names of BumpSide's values as users write them, in enum order ("" for a stretch).
+constexpr const char* kSideNames[] = {"", "front", "rear", "left", "right"};
+
+const char* sideName(sim::BumpSide side) { return kSideNames[static_cast<int>(side)]; }
+
+std::string bumperRepr(const sim::BumpPlacement& b) {
+    const bool stretch = b.mount.side == sim::BumpSide::Stretch;
+    Repr repr(stretch ? std::string("BumpSensor") : std::string("BumpSensor.") + sideName(b.mount.side));
+    repr.value(std::to_string(b.port));
+    if (stretch) {
+        repr.value(number(b.mount.x1)).value(number(b.mount.y1)).value(number(b.mount.x2)).value(number(b.mount.y2));
+    }
+    if (!b.mount.name.empty()) {
+        repr.field("name", quoted(b.mount.name));
+    }
+    return repr.str();
+}
+
 std::string wheelsRepr(const sim::WheelLayout& w) {
     if (w.layout == sim::DriveLayout::FourWheel) {
         return Repr("FourWheel")
@@ -105,6 +125,9 @@ std::string robotRepr(const sim::DriveConfig& r) {
         .changed("bemf_noise", r.bemfNoiseScale, d.bemfNoiseScale);
     if (!r.sensors.empty()) {
         repr.field("sensors", listRepr(sim::sensorPlacements(r)));
+    }
+    if (!r.bumpers.empty()) {
+        repr.field("bumpers", listRepr(sim::bumpPlacements(r)));
     }
     return repr.str();
 }
@@ -234,6 +257,49 @@ void registerSensors(py::module_& m) {
         "cm, 279 at 30 cm) to about 200 just below 45 cm; 188 from 45 cm on; 275 when no wall is within `range`.");
 }
 
+void registerBumpers(py::module_& m) {
+    py::class_<sim::BumpPlacement> bumper(
+        m, "BumpSensor",
+        "A bump (touch) sensor on digital `port` (0-15): reads True while the stretch of the footprint's outline "
+        "from (`x1`, `y1`) to (`x2`, `y2`) touches a wall (comes within 0.05 cm of it). The ends are in cm in the "
+        "robot's frame (forward, left of the pose point) and must lie on one side of the footprint, each within "
+        "0.5 cm of it; sim.Robot checks that. BumpSensor.front(port) and its kin cover a whole side.");
+    bumper
+        .def(py::init([](int port, float x1, float y1, float x2, float y2, std::string name) {
+                 return checked(sim::BumpPlacement{port, {std::move(name), sim::BumpSide::Stretch, x1, y1, x2, y2}},
+                                sim::checkBumper);
+             }),
+             py::arg("port"), py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("name") = "")
+        .def_readonly("port", &sim::BumpPlacement::port)
+        .def_property_readonly("x1", [](const sim::BumpPlacement& b) { return b.mount.x1; })
+        .def_property_readonly("y1", [](const sim::BumpPlacement& b) { return b.mount.y1; })
+        .def_property_readonly("x2", [](const sim::BumpPlacement& b) { return b.mount.x2; })
+        .def_property_readonly("y2", [](const sim::BumpPlacement& b) { return b.mount.y2; })
+        .def_property_readonly(
+            "side",
+            [](const sim::BumpPlacement& b) -> std::optional<std::string> {
+                if (b.mount.side == sim::BumpSide::Stretch) {
+                    return std::nullopt;
+                }
+                return sideName(b.mount.side);
+            },
+            "\"front\", \"rear\", \"left\" or \"right\" for a whole side; None for a stretch")
+        .def_property_readonly("name", [](const sim::BumpPlacement& b) { return b.mount.name; })
+        .def("__repr__", &bumperRepr);
+    for (int value = 1; value < static_cast<int>(std::size(kSideNames)); ++value) {
+        const auto side = static_cast<sim::BumpSide>(value);
+        // pybind11 copies the name and the docstring.
+        const std::string doc = std::string("A bump sensor on digital `port` (0-15) covering the whole ") +
+                                sideName(side) + " side of the footprint; sim.Robot fills in its ends.";
+        bumper.def_static(
+            sideName(side),
+            [side](int port, std::string name) {
+                return checked(sim::BumpPlacement{port, {std::move(name), side}}, sim::checkBumper);
+            },
+            py::arg("port"), py::arg("name") = "", doc.c_str());
+    }
+}
+
 void registerWheels(py::module_& m) {
     py::enum_<sim::DriveLayout>(m, "DriveLayout", "How the wheels drive the robot.")
         .value("TWO_WHEEL", sim::DriveLayout::TwoWheel)
@@ -291,7 +357,8 @@ std::string robotDoc(const sim::DriveConfig& defaults) {
         doc += "  " + std::string(entry.range.name) + ": " + std::string(entry.range.unit) + ", " +
                number(entry.range.low) + " to " + number(entry.range.high) + ", default " + number(entry.value) + "\n";
     }
-    return doc + "  wheels: sim.TwoWheel() or sim.FourWheel(); sensors: a list of sim.LineSensor and sim.DistanceSensor";
+    return doc + "  wheels: sim.TwoWheel() or sim.FourWheel(); sensors: a list of sim.LineSensor and sim.DistanceSensor; "
+                 "bumpers: a list of sim.BumpSensor (on the footprint's outline, one per digital port)";
 }
 
 void registerRobot(py::module_& m) {
@@ -301,7 +368,8 @@ void registerRobot(py::module_& m) {
         .def(py::init([](std::string name, sim::WheelLayout wheels, float wheelRadius, float trackWidth, float wheelBase,
                          float footprintWidth, float footprintLength, float pivotX, float pivotY, float maxWheelRate,
                          float timeConstant, float radPerTick, float ticksPerSecondPerBemf, float viscousFriction,
-                         float coulombFriction, float bemfNoise, const std::vector<sim::SensorPlacement>& sensors) {
+                         float coulombFriction, float bemfNoise, const std::vector<sim::SensorPlacement>& sensors,
+                         const std::vector<sim::BumpPlacement>& bumpers) {
                  sim::DriveConfig robot;
                  robot.name = std::move(name);
                  sim::checkWheels(wheels);
@@ -322,6 +390,9 @@ void registerRobot(py::module_& m) {
                  robot.bemfNoiseScale = bemfNoise;
                  sim::checkSensors(sensors);
                  sim::applySensors(robot, sensors);
+                 // After the footprint, which named sides take their ends from.
+                 sim::checkBumpers(robot, bumpers);
+                 sim::applyBumpers(robot, bumpers);
                  sim::checkRobot(robot);
                  return robot;
              }),
@@ -333,7 +404,8 @@ void registerRobot(py::module_& m) {
              py::arg("time_constant") = shown(d.motorTimeConstant), py::arg("rad_per_tick") = shown(d.radPerTick),
              py::arg("ticks_per_second_per_bemf") = shown(d.ticksPerSecondPerBemf),
              py::arg("viscous_friction") = shown(d.viscousFriction), py::arg("coulomb_friction") = shown(d.coulombFriction),
-             py::arg("bemf_noise") = shown(d.bemfNoiseScale), py::arg("sensors") = std::vector<sim::SensorPlacement>{})
+             py::arg("bemf_noise") = shown(d.bemfNoiseScale), py::arg("sensors") = std::vector<sim::SensorPlacement>{},
+             py::arg("bumpers") = std::vector<sim::BumpPlacement>{})
         .def_readonly("name", &sim::DriveConfig::name)
         .def_property_readonly("wheels", &sim::wheelLayout)
         .def_readonly("wheel_radius", &sim::DriveConfig::wheelRadius, "m")
@@ -355,6 +427,7 @@ void registerRobot(py::module_& m) {
                       "rad/s^2; a wheel at rest moves only once its drive exceeds it")
         .def_readonly("bemf_noise", &sim::DriveConfig::bemfNoiseScale, "BEMF units of noise; 0 reads exactly")
         .def_property_readonly("sensors", &sim::sensorPlacements)
+        .def_property_readonly("bumpers", &sim::bumpPlacements)
         .def("__repr__", &robotRepr);
 }
 
@@ -364,6 +437,7 @@ void registerSimTypes(py::module_& m) {
     registerPose(m);
     registerWorld(m);
     registerSensors(m);
+    registerBumpers(m);
     registerWheels(m);
     registerRobot(m);
 }

@@ -52,6 +52,18 @@ name = "side"
 y = 5
 angle_deg = 90
 range = 60
+
+[[robot.bumpers]]
+port = 3
+side = "front"
+name = "nose"
+
+[[robot.bumpers]]
+port = 4
+x1 = -11
+y1 = 9
+x2 = 0
+y2 = 9
 '''
 
 
@@ -72,7 +84,8 @@ def test_a_full_board_reads_into_the_simulators_types(tmp_path):
     expected = sim.Robot(name="tester", wheel_radius=0.04, footprint_length=22, bemf_noise=2,
                          wheels=sim.FourWheel([3, 2, 1, 0], [False, True, False, True]),
                          sensors=[sim.LineSensor(0, x=10),
-                                  sim.DistanceSensor(2, y=5, angle=math.radians(90), range=60, name="side")])
+                                  sim.DistanceSensor(2, y=5, angle=math.radians(90), range=60, name="side")],
+                         bumpers=[sim.BumpSensor.front(3, name="nose"), sim.BumpSensor(4, -11, 9, 0, 9)])
     assert repr(board.robot) == repr(expected)
 
 
@@ -107,6 +120,12 @@ FAULTS = [
     ("[[0, 50], [100, 50]]", "[[0, 50], [100]]", 12, "lines[0].points", "[x, y]"),
     ("[robot]", "[robots]", 23, "robots", "unknown field"),
     ("[[starts]]\nx = 30", "[[starts]]\nx = 30\nx = 31", 16, None, "Cannot overwrite a value"),
+    ('side = "front"', 'side = "top"', 45, "robot.bumpers[0].side", '"front", "rear", "left" or "right"'),
+    ('side = "front"', 'side = "front"\nx1 = 3', 46, "robot.bumpers[0].x1", "either a side or its ends"),
+    ("port = 3", "port = 16", 44, "robot.bumpers[0].port", "outside the digital ports 0-15"),
+    ("y2 = 9", "y2 = 0", 48, "robot.bumpers[1]", "must lie on one side of the footprint's outline, within 0.5 cm"),
+    ("port = 4", "port = 3", 23, "robot.bumpers", "two bump sensors on digital port 3"),
+    ("y1 = 9", "", 48, "robot.bumpers[1].y1", "missing"),
 ]
 
 

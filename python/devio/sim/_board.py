@@ -29,6 +29,10 @@ file that can be shared and run with `python -m devio.sim run PROGRAM.py --world
     port = 2
     x = 10
 
+    [[robot.bumpers]]            # a digital port; side "front", "rear", "left" or "right",
+    port = 0                     # or the ends x1, y1, x2, y2 in cm of a stretch of the outline
+    side = "front"
+
 A fault is reported as "FILE:LINE: FIELD: what is wrong", FIELD written as in Python
 (`walls[0].thickness`, counting from 0).
 """
@@ -263,10 +267,39 @@ def _sensor(reader, item, at):
     reader.fail((*at, "kind"), f'must be "line" or "distance", not {kind!r}')
 
 
+_BUMP_ENDS = ("x1", "y1", "x2", "y2")
+_BUMP_SIDES = ("front", "rear", "left", "right")
+
+
+def _bumper(reader, item, at):
+    port = reader.integer(item, at, "port")
+    name = reader.text(item, at, "name", "")
+    if "side" in item:
+        for key in _BUMP_ENDS:
+            if key in item:
+                reader.fail((*at, key), "a bump sensor takes either a side or its ends x1, y1, x2, y2, not both")
+        side = reader.text(item, at, "side")
+        if side not in _BUMP_SIDES:
+            reader.fail((*at, "side"), f'must be "front", "rear", "left" or "right", not {side!r}')
+        return reader.made(at, item, getattr(sim.BumpSensor, side), port, name=name)
+    ends = [reader.number(item, at, key) for key in _BUMP_ENDS]
+    return reader.made(at, item, sim.BumpSensor, port, *ends, name=name)
+
+
+def _bumpers(reader, robot, where, kwargs):
+    """The bump sensors of the robot described by `kwargs`, each checked against its
+    footprint alone first, so a stretch off the outline is told as a fault of its own entry."""
+    items = reader.tables(robot.get("bumpers", []), (*where, "bumpers"), ("port", "side", *_BUMP_ENDS, "name"))
+    bumpers = [_bumper(reader, item, (*where, "bumpers", i)) for i, item in enumerate(items)]
+    for i, (item, bumper) in enumerate(zip(items, bumpers)):
+        reader.made((*where, "bumpers", i), {}, sim.Robot, **kwargs, bumpers=[bumper])
+    return bumpers
+
+
 def _robot(reader, board):
     where = ("robot",)
     numbers = _robot_number_fields()
-    robot = reader.table(board.get("robot", {}), where, ("name", "wheels", "sensors", *numbers))
+    robot = reader.table(board.get("robot", {}), where, ("name", "wheels", "sensors", "bumpers", *numbers))
     kwargs = {key: reader.number(robot, where, key) for key in numbers if key in robot}
     if "name" in robot:
         kwargs["name"] = reader.text(robot, where, "name")
@@ -275,7 +308,11 @@ def _robot(reader, board):
     sensors = reader.tables(robot.get("sensors", []), (*where, "sensors"),
                             ("kind", "port", "x", "y", "angle_deg", "range", "name"))
     kwargs["sensors"] = [_sensor(reader, item, (*where, "sensors", i)) for i, item in enumerate(sensors)]
-    return reader.made(where, robot, sim.Robot, **kwargs)
+    made = reader.made(where, robot, sim.Robot, **kwargs)
+    if "bumpers" not in robot:
+        return made
+    bumpers = _bumpers(reader, robot, where, kwargs)
+    return reader.made((*where, "bumpers"), {}, sim.Robot, **kwargs, bumpers=bumpers)
 
 
 def load_board(path):

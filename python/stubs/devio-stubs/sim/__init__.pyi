@@ -103,6 +103,42 @@ def DistanceSensor(
 ) -> Sensor:
     """An infrared distance sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame, looking `angle` rad (-6.2832 to 6.2832) from the robot's heading and seeing walls up to `range` cm (0.1 to 10000) away. Its reading, by the distance d to the wall: 0 at contact, rising by 242.5 per cm (121 at 0.5 cm, 242 at 1 cm, 485 at 2 cm) to 727 at 3 cm; 727 from 3 to 10 cm; then falling (421 at 20 cm, 279 at 30 cm) to about 200 just below 45 cm; 188 from 45 cm on; 275 when no wall is within `range`."""
 
+class BumpSensor:
+    """A bump (touch) sensor on digital `port` (0-15): reads True while the stretch of the footprint's outline from (`x1`, `y1`) to (`x2`, `y2`) touches a wall (comes within 0.05 cm of it). The ends are in cm in the robot's frame (forward, left of the pose point) and must lie on one side of the footprint, each within 0.5 cm of it; sim.Robot checks that. BumpSensor.front(port) and its kin cover a whole side."""
+
+    def __init__(self, port: int, x1: float, y1: float, x2: float, y2: float, name: str = "") -> None: ...
+    @property
+    def port(self) -> int: ...
+    @property
+    def x1(self) -> float: ...
+    @property
+    def y1(self) -> float: ...
+    @property
+    def x2(self) -> float: ...
+    @property
+    def y2(self) -> float: ...
+    @property
+    def side(self) -> str | None:
+        """"front", "rear", "left" or "right" for a whole side; None for a stretch"""
+
+    @property
+    def name(self) -> str: ...
+    @staticmethod
+    def front(port: int, name: str = "") -> BumpSensor:
+        """A bump sensor on digital `port` (0-15) covering the whole front side of the footprint; sim.Robot fills in its ends."""
+
+    @staticmethod
+    def rear(port: int, name: str = "") -> BumpSensor:
+        """A bump sensor on digital `port` (0-15) covering the whole rear side of the footprint; sim.Robot fills in its ends."""
+
+    @staticmethod
+    def left(port: int, name: str = "") -> BumpSensor:
+        """A bump sensor on digital `port` (0-15) covering the whole left side of the footprint; sim.Robot fills in its ends."""
+
+    @staticmethod
+    def right(port: int, name: str = "") -> BumpSensor:
+        """A bump sensor on digital `port` (0-15) covering the whole right side of the footprint; sim.Robot fills in its ends."""
+
 @final
 class DriveLayout(_Pybind11Enum):
     """How the wheels drive the robot."""
@@ -145,7 +181,7 @@ class Robot:
       viscous_friction: 1/s, 0.0 to 1000.0, default 0.5
       coulomb_friction: rad/s^2, 0.0 to 10000.0, default 1.0
       bemf_noise: BEMF units, 0.0 to 10000.0, default 0.0
-      wheels: sim.TwoWheel() or sim.FourWheel(); sensors: a list of sim.LineSensor and sim.DistanceSensor
+      wheels: sim.TwoWheel() or sim.FourWheel(); sensors: a list of sim.LineSensor and sim.DistanceSensor; bumpers: a list of sim.BumpSensor (on the footprint's outline, one per digital port)
     """
 
     def __init__(
@@ -168,6 +204,7 @@ class Robot:
         coulomb_friction: float = 1.0,
         bemf_noise: float = 0.0,
         sensors: Sequence[Sensor] = ...,
+        bumpers: Sequence[BumpSensor] = ...,
     ) -> None: ...
     @property
     def name(self) -> str: ...
@@ -231,6 +268,8 @@ class Robot:
 
     @property
     def sensors(self) -> list[Sensor]: ...
+    @property
+    def bumpers(self) -> list[BumpSensor]: ...
 
 @final
 class MotorDirection(_Pybind11Enum):

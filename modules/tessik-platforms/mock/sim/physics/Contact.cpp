@@ -16,37 +16,6 @@ struct Point {
     float y = 0.0f;
 };
 
-// The part [enter, leave] of the edge p + s (q - p), 0 <= s <= 1, inside the wall grown by
-// the tolerance (Liang-Barsky clipping in the wall's frame); false when none is.
-bool clipToWall(Point p, Point q, const WallBox& wall, float& enter, float& leave) {
-    const float px = p.x - wall.centerX;
-    const float py = p.y - wall.centerY;
-    const float dx = q.x - p.x;
-    const float dy = q.y - p.y;
-    // Along the wall and across it.
-    const float from[2] = {px * wall.axisX + py * wall.axisY, py * wall.axisX - px * wall.axisY};
-    const float delta[2] = {dx * wall.axisX + dy * wall.axisY, dy * wall.axisX - dx * wall.axisY};
-    const float half[2] = {wall.halfLength + kContactTolerance, wall.halfThickness + kContactTolerance};
-    enter = 0.0f;
-    leave = 1.0f;
-    for (int axis = 0; axis < 2; ++axis) {
-        if (std::fabs(delta[axis]) < 1e-9f) {
-            if (std::fabs(from[axis]) > half[axis]) {
-                return false;
-            }
-            continue;
-        }
-        float a = (-half[axis] - from[axis]) / delta[axis];
-        float b = (half[axis] - from[axis]) / delta[axis];
-        if (a > b) {
-            std::swap(a, b);
-        }
-        enter = std::max(enter, a);
-        leave = std::min(leave, b);
-    }
-    return enter <= leave;
-}
-
 float distanceToSegment(Point p, Point a, Point b) {
     const float ex = b.x - a.x;
     const float ey = b.y - a.y;
@@ -89,7 +58,7 @@ WallContact contactWith(const FootprintBox& box, const SimPose& pose, const Wall
         const Point q = corners[(i + 1) % 4];
         float enter = 0.0f;
         float leave = 0.0f;
-        if (clipToWall(p, q, wall, enter, leave)) {
+        if (clipToContact(wall, p.x, p.y, q.x, q.y, enter, leave)) {
             ends[count++] = {p.x + (q.x - p.x) * enter, p.y + (q.y - p.y) * enter};
             ends[count++] = {p.x + (q.x - p.x) * leave, p.y + (q.y - p.y) * leave};
         }
@@ -148,6 +117,37 @@ bool touchesBetween(const std::vector<WallContact>& contacts, float ax, float ay
         return segmentDistance({ax, ay}, {bx, by}, {contact.fromX, contact.fromY}, {contact.toX, contact.toY}) <=
                kContactTolerance;
     });
+}
+
+// Liang-Barsky clipping of p + s (q - p), 0 <= s <= 1, in the wall's frame, against the wall
+// grown by the tolerance.
+bool clipToContact(const WallBox& wall, float px0, float py0, float qx, float qy, float& enter, float& leave) {
+    const float px = px0 - wall.centerX;
+    const float py = py0 - wall.centerY;
+    const float dx = qx - px0;
+    const float dy = qy - py0;
+    // Along the wall and across it.
+    const float from[2] = {px * wall.axisX + py * wall.axisY, py * wall.axisX - px * wall.axisY};
+    const float delta[2] = {dx * wall.axisX + dy * wall.axisY, dy * wall.axisX - dx * wall.axisY};
+    const float half[2] = {wall.halfLength + kContactTolerance, wall.halfThickness + kContactTolerance};
+    enter = 0.0f;
+    leave = 1.0f;
+    for (int axis = 0; axis < 2; ++axis) {
+        if (std::fabs(delta[axis]) < 1e-9f) {
+            if (std::fabs(from[axis]) > half[axis]) {
+                return false;
+            }
+            continue;
+        }
+        float a = (-half[axis] - from[axis]) / delta[axis];
+        float b = (half[axis] - from[axis]) / delta[axis];
+        if (a > b) {
+            std::swap(a, b);
+        }
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+    }
+    return enter <= leave;
 }
 
 void ContactLog::record(const ContactEvent& event) {

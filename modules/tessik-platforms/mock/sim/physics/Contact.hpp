@@ -50,6 +50,10 @@ struct ContactEvent {
 void findContacts(const SimPose& pose, const DriveConfig& robot, const WallGeometry& walls,
                   std::vector<std::uint32_t>& near, std::vector<WallContact>& contacts);
 
+// The part [enter, leave] (0 <= enter <= leave <= 1) of the segment from p to q (world cm)
+// within kContactTolerance of `wall`, as above; false when no part is.
+bool clipToContact(const WallBox& wall, float px, float py, float qx, float qy, float& enter, float& leave);
+
 // Whether the part of the footprint's outline between the robot-frame points a and b
 // (cm forward and left of the pose point) touches a wall, given the contacts of now.
 bool touchesBetween(const std::vector<WallContact>& contacts, float ax, float ay, float bx, float by);

@@ -1,6 +1,6 @@
 #pragma once
 // Everything a user sets to describe a simulated robot: footprint, drive geometry,
-// motor wiring, wheel dynamics, noise, world and sensors.
+// motor wiring, wheel dynamics, noise, world, sensors and bump sensors.
 
 #include <array>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/physics/BumpMount.hpp"
 #include "sim/physics/SensorMount.hpp"
 #include "sim/physics/SimPose.hpp"
 #include "sim/physics/World.hpp"
@@ -62,6 +63,8 @@ struct DriveConfig {
     SimWorld world;
     // Simulated analog sensors by analog port.
     std::unordered_map<std::uint8_t, SensorMount> sensors;
+    // Simulated bump sensors by digital port.
+    std::unordered_map<std::uint8_t, BumpMount> bumpers;
 
     // Named places to put the robot down; the simulator starts at the first one
     // (at the origin when there is none).

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "sim/physics/Bumper.hpp"
 #include "sim/physics/Sensors.hpp"
 
 namespace tessik::sim {
@@ -153,6 +154,14 @@ std::int32_t DriveSimulator::motorBemf(std::uint8_t port) {
 
 std::optional<std::uint16_t> DriveSimulator::analogValue(std::uint8_t port) {
     return sensorReading(config, wallGeometry, state.pose, port);
+}
+
+std::optional<bool> DriveSimulator::digitalValue(std::uint8_t port) {
+    const auto bumper = config.bumpers.find(port);
+    if (bumper == config.bumpers.end()) {
+        return std::nullopt;
+    }
+    return bumperTouches(config, bumper->second, state.pose, state.contacts, wallGeometry, nearWalls);
 }
 
 }  // namespace tessik::sim

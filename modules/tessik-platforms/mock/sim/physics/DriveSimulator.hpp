@@ -47,6 +47,9 @@ public:
     std::int32_t motorPosition(std::uint8_t port) override;                    // encoder ticks
     std::int32_t motorBemf(std::uint8_t port) override;                        // BEMF units
     std::optional<std::uint16_t> analogValue(std::uint8_t port) override;      // 0-1023
+    // A bump sensor's reading: true while its stretch of the outline touches a wall, as of
+    // the last step or placement; none on a port without one.
+    std::optional<bool> digitalValue(std::uint8_t port) override;
     SimPose pose() const override { return state.pose; }
     float yawRate() const override { return state.yawRate; }
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/physics/Bumper.hpp"
 #include "sim/physics/Trail.hpp"
 #include "sim/services/VirtualClock.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kWheelPorts = 4;   // motor ports the simulator has targets for
 constexpr int kSensorPorts = 6;  // analog ports the mock state asks about
+constexpr int kBumpPorts = 16;   // digital ports the mock state asks about
 constexpr float kTurn = 6.2832f;  // a full turn in rad, rounded up
 
 // Ranges of the world, poses and sensors; each check names what it tests.
@@ -160,6 +162,40 @@ void checkSensors(const std::vector<SensorPlacement>& sensors) {
     }
 }
 
+void checkBumper(const BumpPlacement& bumper) {
+    if (bumper.port < 0 || bumper.port >= kBumpPorts) {
+        refuse(fmt::format("bump sensor port {} is outside the digital ports 0-{}", bumper.port, kBumpPorts - 1));
+    }
+    const BumpMount& mount = bumper.mount;
+    if (mount.side > BumpSide::Right) {
+        refuse(fmt::format("unknown bump sensor side {}", static_cast<int>(mount.side)));
+    }
+    requireWithin(mount.x1, kMount, "bump sensor x1");
+    requireWithin(mount.y1, kMount, "bump sensor y1");
+    requireWithin(mount.x2, kMount, "bump sensor x2");
+    requireWithin(mount.y2, kMount, "bump sensor y2");
+}
+
+void checkBumpers(const DriveConfig& robot, const std::vector<BumpPlacement>& bumpers) {
+    std::set<int> ports;
+    for (const BumpPlacement& bumper : bumpers) {
+        checkBumper(bumper);
+        if (!ports.insert(bumper.port).second) {
+            refuse(fmt::format("two bump sensors on digital port {}", bumper.port));
+        }
+        const BumpMount& mount = bumper.mount;
+        if (mount.side != BumpSide::Stretch) {
+            continue;
+        }
+        const float off = fitToOutline(robot, mount).distance;
+        if (off > kOutlineTolerance) {
+            refuse(fmt::format("bump sensor on port {}: its ends ({}, {}) and ({}, {}) cm must lie on one side of the "
+                               "footprint's outline, within {} cm (one is {:.3g} cm off)",
+                               bumper.port, mount.x1, mount.y1, mount.x2, mount.y2, kOutlineTolerance, off));
+        }
+    }
+}
+
 void checkRobot(const DriveConfig& robot) {
     for (const RangedNumber& number : robotNumbers(robot)) {
         requireWithin(number.value, number.range);
@@ -169,6 +205,7 @@ void checkRobot(const DriveConfig& robot) {
     requireFinite(robot.bemfNoiseMean, "bemf noise mean");
     requireNotNegative(robot.bemfNoiseStddev, "bemf noise spread");
     checkSensors(sensorPlacements(robot));
+    checkBumpers(robot, bumpPlacements(robot));
 }
 
 void checkConfig(const DriveConfig& config) {

@@ -39,6 +39,11 @@ void checkWorld(const SimWorld& world);
 void checkWheels(const WheelLayout& wheels);
 void checkSensor(const SensorPlacement& sensor);
 void checkSensors(const std::vector<SensorPlacement>& sensors);  // each, and one sensor per port
+// A bump sensor alone: its port (0-15), side and ends (cm, -500 to 500).
+void checkBumper(const BumpPlacement& bumper);
+// Each, one bump sensor per digital port, and every stretch on one side of the robot's
+// footprint (its ends within kOutlineTolerance of it).
+void checkBumpers(const DriveConfig& robot, const std::vector<BumpPlacement>& bumpers);
 void checkRobot(const DriveConfig& robot);                  // everything but the world and the start poses
 void checkConfig(const DriveConfig& config);                // all of it
 void checkTrailLimit(std::size_t limit);                    // 2 (the oldest and the newest) to Trail::kLargestLimit

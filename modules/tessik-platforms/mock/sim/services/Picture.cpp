@@ -8,9 +8,11 @@
 
 #include <fmt/format.h>
 
+#include "sim/physics/Bumper.hpp"
 #include "sim/physics/Footprint.hpp"
 #include "sim/physics/Sensors.hpp"
 #include "sim/physics/World.hpp"
+#include "sim/services/RobotParts.hpp"
 
 namespace tessik::sim {
 
@@ -212,6 +214,14 @@ void addRobot(Picture& picture, const DriveConfig& config, const SimPose& pose) 
             const char* fill = isOnLine(config.world, spot.x, spot.y) ? kSensor : "#ffffff";
             picture.marks.push_back(circle("sensor", {spot.x, spot.y}, 1.2f, fill, kSensor, 0.4f));
         }
+    }
+    for (const BumpPlacement& placed : bumpPlacements(config)) {  // by port, so pictures repeat
+        const OutlineStretch stretch = bumperStretch(config, placed.mount);
+        const SimPose from = composePose(pose, stretch.x1, stretch.y1, 0.0f);
+        const SimPose to = composePose(pose, stretch.x2, stretch.y2, 0.0f);
+        Mark bumper = polyline("bumper", {{from.x, from.y}, {to.x, to.y}}, kSensor, 1.2f);
+        bumper.rounded = true;
+        picture.marks.push_back(std::move(bumper));
     }
 }
 

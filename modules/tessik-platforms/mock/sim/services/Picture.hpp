@@ -32,7 +32,7 @@ enum class TextAnchor : std::uint8_t { Start, Middle, End };
 struct Mark {
     MarkKind kind = MarkKind::Polyline;
     // What it shows: arena, grid, line, wall, trail, contact, footprint, heading, pose,
-    // sensor, ray, start, axis, scale, legend.
+    // sensor, ray, bumper, start, axis, scale, legend.
     std::string role;
     std::vector<Point> points;
     float radius = 0.0f;        // cm, circles

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/physics/Bumper.hpp"
+
 namespace tessik::sim {
 
 WheelLayout wheelLayout(const DriveConfig& robot) {
@@ -43,6 +45,30 @@ void applySensors(DriveConfig& robot, const std::vector<SensorPlacement>& sensor
     robot.sensors.clear();
     for (const SensorPlacement& sensor : sensors) {
         robot.sensors[static_cast<std::uint8_t>(sensor.port)] = sensor.mount;
+    }
+}
+
+std::vector<BumpPlacement> bumpPlacements(const DriveConfig& robot) {
+    std::vector<BumpPlacement> placements;
+    for (const auto& [port, mount] : robot.bumpers) {
+        placements.push_back({port, mount});
+    }
+    std::ranges::sort(placements, {}, &BumpPlacement::port);
+    return placements;
+}
+
+void applyBumpers(DriveConfig& robot, const std::vector<BumpPlacement>& bumpers) {
+    robot.bumpers.clear();
+    for (const BumpPlacement& bumper : bumpers) {
+        BumpMount mount = bumper.mount;
+        if (mount.side != BumpSide::Stretch) {
+            const OutlineStretch side = sideStretch(robot, mount.side);
+            mount.x1 = side.x1;
+            mount.y1 = side.y1;
+            mount.x2 = side.x2;
+            mount.y2 = side.y2;
+        }
+        robot.bumpers[static_cast<std::uint8_t>(bumper.port)] = std::move(mount);
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The pieces a user describes a simulated robot with, in the shape they are written in
-// (wheel lists, sensors with their port), and how they go into a DriveConfig.
+// (wheel lists, sensors and bump sensors with their port), and how they go into a DriveConfig.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "sim/physics/BumpMount.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/SensorMount.hpp"
 #include "sim/physics/SimPose.hpp"
@@ -27,12 +28,21 @@ struct SensorPlacement {
     SensorMount mount;
 };
 
+struct BumpPlacement {
+    int port = 0;  // digital port
+    BumpMount mount;
+};
+
 WheelLayout wheelLayout(const DriveConfig& robot);
 void applyWheels(DriveConfig& robot, const WheelLayout& wheels);  // checked by checkWheels first
 
 // Sorted by port.
 std::vector<SensorPlacement> sensorPlacements(const DriveConfig& robot);
 void applySensors(DriveConfig& robot, const std::vector<SensorPlacement>& sensors);  // checked by checkSensors first
+
+// Sorted by port. A named side gets the ends of that side of the robot's footprint.
+std::vector<BumpPlacement> bumpPlacements(const DriveConfig& robot);
+void applyBumpers(DriveConfig& robot, const std::vector<BumpPlacement>& bumpers);  // checked by checkBumpers first
 
 // The robot put into `world`, starting at `start`, with its BEMF noise seeded by `seed`.
 DriveConfig assembleConfig(const DriveConfig& robot, const SimWorld& world, const SimPose& start, std::uint32_t seed);

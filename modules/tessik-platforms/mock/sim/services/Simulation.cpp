@@ -15,7 +15,7 @@ using mock::MockHardwareState;
 
 // What the state owns while a Simulation is attached: it forwards every call to the
 // shared simulator, so replacing or dropping it never destroys what a handle still reads.
-// Scripted inputs answer their ports before the simulator's sensors do.
+// Scripted inputs answer their ports before the simulator's sensors and bump sensors do.
 class SharedSimulator final : public ISimulator {
 public:
     SharedSimulator(std::shared_ptr<DriveSimulator> simulator, std::shared_ptr<ScriptedInputs> inputs,
@@ -49,7 +49,12 @@ public:
     bool motorMoveDone(std::uint8_t port) override { return target->motorMoveDone(port); }
     void resetMotorPosition(std::uint8_t port) override { target->resetMotorPosition(port); }
     std::optional<float> motorRadPerTick(std::uint8_t port) override { return target->motorRadPerTick(port); }
-    std::optional<bool> digitalValue(std::uint8_t port) override { return inputs->digital(port); }
+    std::optional<bool> digitalValue(std::uint8_t port) override {
+        if (const auto scripted = inputs->digital(port)) {
+            return scripted;
+        }
+        return target->digitalValue(port);
+    }
     mock::SimulatedImu imu() const override { return target->imu(); }
     void resetIntegratedVelocity() override { target->resetIntegratedVelocity(); }
 

@@ -58,6 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"SensorPort", [](DriveConfig& c) { c.sensors[6] = {}; }, "sensor port 6 is outside the analog ports 0-5"},
         BadConfig{"SensorRange", [](DriveConfig& c) { c.sensors[1].range = 0; }, "sensor range must be from 0.1 to 10000 cm (got 0)"},
         BadConfig{"SensorKind", [](DriveConfig& c) { c.sensors[1].kind = static_cast<SensorKind>(2); }, "unknown sensor kind 2"},
+        // The default footprint: 20 cm long, 18 cm wide, centred on the pose point.
+        BadConfig{"BumpPort", [](DriveConfig& c) { c.bumpers[16] = {"", BumpSide::Front}; },
+                  "bump sensor port 16 is outside the digital ports 0-15"},
+        BadConfig{"BumpEndInside", [](DriveConfig& c) { c.bumpers[2] = {"", BumpSide::Stretch, 10, 4, 5, -4}; },
+                  "bump sensor on port 2: its ends (10, 4) and (5, -4) cm must lie on one side of the footprint's "
+                  "outline, within 0.5 cm (one is 5 cm off)"},
+        BadConfig{"BumpAroundACorner", [](DriveConfig& c) { c.bumpers[2] = {"", BumpSide::Stretch, 10, 4, 4, 9}; },
+                  "its ends (10, 4) and (4, 9) cm must lie on one side"},
+        BadConfig{"BumpEndFarOut", [](DriveConfig& c) { c.bumpers[0] = {"", BumpSide::Stretch, 10, 0, 600, 0}; },
+                  "bump sensor x2 must be from -500 to 500 cm (got 600)"},
+        BadConfig{"BumpEndNan", [](DriveConfig& c) { c.bumpers[0] = {"", BumpSide::Stretch, 10, kNan, 10, 0}; },
+                  "bump sensor y1 must be from -500 to 500 cm (got nan)"},
+        BadConfig{"BumpSide", [](DriveConfig& c) { c.bumpers[0] = {"", static_cast<BumpSide>(9)}; },
+                  "unknown bump sensor side 9"},
         BadConfig{"WallPoint", [](DriveConfig& c) { c.world.shapes.push_back({ShapeKind::Wall, 0, kNan, 1, 1, 0}); },
                   "wall end point must be from -100000 to 100000 cm (got nan)"},
         BadConfig{"LineThickness", [](DriveConfig& c) { c.world.shapes.push_back({ShapeKind::Line, 0, 0, 1, 1, -2}); },
@@ -102,6 +116,32 @@ TEST(ConfigCheckTest, SensorListsNeedOneSensorPerPort) {
     EXPECT_NO_THROW(checkSensors({front, {3, {}}}));
     EXPECT_THROW(checkSensors({front, front}), std::invalid_argument);
     EXPECT_THROW(checkSensor({-1, {}}), std::invalid_argument);
+}
+
+TEST(ConfigCheckTest, BumpSensorsNeedOnePerPortAndMayLieNearTheOutline) {
+    const DriveConfig robot;  // 20 x 18 cm, centred on the pose point
+    const BumpPlacement front{3, {"", BumpSide::Front}};
+    const BumpPlacement nearlyOnTheLeft{4, {"", BumpSide::Stretch, -5, 9.4f, 5, 8.6f}};
+    EXPECT_NO_THROW(checkBumpers(robot, {front, nearlyOnTheLeft}));
+    EXPECT_THROW(checkBumpers(robot, {front, {3, {"", BumpSide::Rear}}}), std::invalid_argument);
+    EXPECT_THROW(checkBumper({-1, {}}), std::invalid_argument);
+}
+
+TEST(RobotPartsTest, NamedSidesOfBumpSensorsGetTheEndsOfThatSide) {
+    DriveConfig config;
+    config.footprintLength = 30;
+    config.pivotX = 5;  // the pose point 5 cm ahead of the centre: the front edge is 10 cm ahead of it
+    applyBumpers(config, {{7, {"rear", BumpSide::Rear}}, {2, {"front", BumpSide::Front}}});
+    const auto bumpers = bumpPlacements(config);
+    ASSERT_EQ(bumpers.size(), 2u);
+    EXPECT_EQ(bumpers[0].port, 2);  // sorted by port
+    EXPECT_FLOAT_EQ(bumpers[0].mount.x1, 10);
+    EXPECT_FLOAT_EQ(bumpers[0].mount.y1, -9);
+    EXPECT_FLOAT_EQ(bumpers[0].mount.x2, 10);
+    EXPECT_FLOAT_EQ(bumpers[0].mount.y2, 9);
+    EXPECT_FLOAT_EQ(bumpers[1].mount.x1, -20);
+    EXPECT_EQ(bumpers[1].mount.name, "rear");
+    EXPECT_NO_THROW(checkRobot(config));
 }
 
 TEST(RobotPartsTest, WheelsAndSensorsGoIntoTheConfigAndComeBack) {

@@ -180,6 +180,22 @@ TEST_F(PictureTest, WallContactsAreMarkedWhereTheyHappened) {
     EXPECT_LE(marksOf(picture({}, pose, many), "contact").size(), kMaxContactMarks + 1);
 }
 
+TEST_F(PictureTest, BumpSensorsAreDrawnAlongTheirStretchOfTheOutline) {
+    config.bumpers[0] = {"front", BumpSide::Front};
+    config.bumpers[1] = {"left rear", BumpSide::Stretch, -10, 9.3f, 0, 9.3f};  // moved onto the outline
+    const Picture shown = picture({}, SimPose{50, 20, 1.5707964f});  // facing +y
+    const auto bumpers = marksOf(shown, "bumper");
+    ASSERT_EQ(bumpers.size(), 2u);
+    // The front edge (10 cm ahead, 9 cm either side) lies across x at y = 30.
+    EXPECT_NEAR(bumpers[0]->points[0].x, 59.0f, 1e-4);
+    EXPECT_NEAR(bumpers[0]->points[1].x, 41.0f, 1e-4);
+    EXPECT_NEAR(bumpers[0]->points[0].y, 30.0f, 1e-4);
+    // The rear half of the left side: x = 41, from y = 10 to 20.
+    EXPECT_NEAR(bumpers[1]->points[0].x, 41.0f, 1e-4);
+    EXPECT_NEAR(bumpers[1]->points[0].y, 10.0f, 1e-4);
+    EXPECT_NEAR(bumpers[1]->points[1].y, 20.0f, 1e-4);
+}
+
 TEST_F(PictureTest, LongTrailsAreThinnedButKeepTheirEnd) {
     std::vector<SimPose> trail;
     for (int i = 0; i < 10001; ++i) {

@@ -126,6 +126,26 @@ TEST_F(SimulationTest, ScriptedInputsAnswerTheStateOnlyWhileAttached) {
     EXPECT_FALSE(state.digitalValue(5)) << "a detached simulator answers nothing";
 }
 
+TEST_F(SimulationTest, ABumpSensorAnswersItsDigitalPortAndAScriptedValueWins) {
+    DriveConfig robot;
+    robot.bumpers[6] = {"front", BumpSide::Front};
+    // The default footprint reaches 10 cm ahead of the pose point: the wall touches it.
+    Simulation simulation(assembleConfig(robot, {0, 0, {{ShapeKind::Wall, 10, -50, 10, 50, 0}}}, {0, 0, 0}, 1));
+    EXPECT_FALSE(state.digitalValue(6)) << "not attached yet";
+    simulation.attach(clock);
+    EXPECT_TRUE(state.digitalValue(6));
+    EXPECT_FALSE(state.digitalValue(7)) << "no bump sensor there";
+    simulation.place({-20, 0, 0});
+    EXPECT_FALSE(state.digitalValue(6)) << "clear of the wall";
+    simulation.place({0, 0, 0});
+    EXPECT_TRUE(state.digitalValue(6));
+    simulation.setDigital(6, false, std::nullopt);
+    EXPECT_FALSE(state.digitalValue(6)) << "the scripted value in place of the bump sensor";
+    simulation.detach();
+    EXPECT_TRUE(simulation.touchesBetween(10, -9, 10, 9));
+    EXPECT_FALSE(state.digitalValue(6)) << "the state's own value once detached";
+}
+
 TEST_F(SimulationTest, AttachingRestartsTheSensorNoiseFromTheSeed) {
     state.seedNoise(42);
     const float expected = state.noiseSample();
