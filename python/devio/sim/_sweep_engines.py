@@ -40,8 +40,14 @@ class LocalPool:
 
     def results(self, tasks: list[dict]) -> Iterator[tuple[dict, dict | None]]:
         futures = {self._executor.submit(run_task, task | {"sweep": self.sweep}): task for task in tasks}
-        for future in concurrent.futures.as_completed(futures):
-            yield futures[future], _row(futures[future], future)
+        pending = set(futures)
+        while pending:
+            # Short waits: a Ctrl-C that the kernel hands to one of the pool's threads only
+            # flags the interpreter, which raises it once this thread runs Python code again.
+            done, pending = concurrent.futures.wait(pending, timeout=0.1,
+                                                    return_when=concurrent.futures.FIRST_COMPLETED)
+            for future in done:
+                yield futures[future], _row(futures[future], future)
 
     def stop(self) -> None:
         self._executor.shutdown(wait=False, cancel_futures=True)
