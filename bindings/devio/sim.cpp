@@ -131,8 +131,20 @@ void registerSimulator(py::module_& m) {
         "A clock for the simulator that moves only when the program says so. Attach a Simulator with it and call "
         "advance(seconds) where a robot program would sleep: the simulator steps in slices of at most 0.05 s, so "
         "a ten-second manoeuvre takes milliseconds and every run is the same.")
-        .def(py::init(&sim::VirtualClock::create))
+        .def(py::init([](double readCost) {
+                 auto clock = sim::VirtualClock::create();
+                 clock->setReadCost(readCost);
+                 return clock;
+             }),
+             py::arg("read_cost") = 0.0)
         .def_property_readonly("now", &sim::VirtualClock::now, "Seconds advanced so far.")
+        .def_property("read_cost", &sim::VirtualClock::readCost, &sim::VirtualClock::setReadCost,
+                      "Seconds (0 to 0.01; ValueError otherwise) that each device read the mock hardware state answers "
+                      "through this clock moves it on, so a program polling a device without sleeping sees time "
+                      "pass. A read right after the clock moved costs nothing. 0 by default: reads never move it.")
+        .def_property("read_limit", &sim::VirtualClock::readLimit, &sim::VirtualClock::setReadLimit,
+                      "Seconds past which reads never move the clock (infinity by default; advance is not bound "
+                      "by it).")
         .def_property_readonly("in_use", &sim::VirtualClock::inUse,
                                "Whether the mock hardware state steps its simulator by this clock.")
         .def(

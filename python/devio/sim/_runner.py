@@ -16,6 +16,7 @@ from typing import Any
 
 from devio import sim
 from devio.sim._board import Board, load_board
+from devio.sim._limit_watch import LimitWatch
 from devio.sim._params import run_params
 from devio.sim._virtual_time import TimeLimitReached, VirtualTime
 
@@ -145,8 +146,11 @@ def _start_pose(start, board):
     return board.starts[0] if board is not None and board.starts else sim.Pose()
 
 
+READ_COST = 1e-4  # s of simulated time each read costs in a run, so busy-waits advance
+
+
 def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0, seed=0, params=None,
-        progress=None):
+        progress=None, read_cost=READ_COST):
     """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator
     of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
 
@@ -154,9 +158,14 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     poses that the other arguments do not; `start` is a Pose or an index into the board's
     start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params`
     are what the program reads with devio.sim.param(). `progress(simulator)` is called
-    after every sleep of the program. Returns a RunResult; the program's exception or
-    exit does not propagate; ValueError for seconds that are not above 0 or a seed that
-    is not a 32-bit unsigned number."""
+    after every sleep of the program. Every read of the clock (time.monotonic and the
+    like) or of a device the simulator answers costs `read_cost` simulated seconds
+    (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping
+    still sees time pass, and ends at the time limit too: at its next clock read or,
+    in a loop that only reads devices, soon after the reads bring the clock to the limit,
+    where they stop. Returns a RunResult; the program's exception or exit does not
+    propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit
+    unsigned number or a read cost out of its range."""
     if not math.isfinite(seconds) or seconds <= 0:
         raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
     if not 0 <= seed < 2**32:
@@ -169,14 +178,17 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     params = dict(params or {})
     call = _ProgramFile(program) if isinstance(program, (str, os.PathLike)) else program
 
+    clock = sim.VirtualClock(read_cost=read_cost)
+    clock.read_limit = seconds
+
     sim.seed_noise(seed)
     simulator = sim.Simulator(robot, world, start, seed=seed)
     value, error, exit_code, outcome = None, None, None, "finished"
     on_advance = (lambda: progress(simulator)) if progress is not None else None
-    with run_params(params), simulator.attach(sim.VirtualClock()), \
-            VirtualTime(simulator.clock, until=seconds, on_advance=on_advance):
+    with run_params(params), simulator.attach(clock), VirtualTime(clock, until=seconds, on_advance=on_advance):
         try:
-            value = call()
+            with LimitWatch(clock, seconds, TimeLimitReached):
+                value = call()
         except TimeLimitReached:
             outcome = "time limit"
         except SystemExit as exit_:

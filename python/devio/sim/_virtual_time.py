@@ -93,7 +93,8 @@ class _VirtualTimePolicy(asyncio.DefaultEventLoopPolicy):
 class VirtualTime:
     """The context behind `virtual_time`. `until` (virtual seconds) ends the program with
     TimeLimitReached at its next sleep or clock read from then on; `on_advance()` runs after
-    every sleep."""
+    every sleep. A clock read costs the clock's read_cost, as its device reads do, never
+    passing `until`."""
 
     def __init__(self, clock, until=None, on_advance=None):
         self.clock = clock
@@ -126,6 +127,10 @@ class VirtualTime:
         now = self.clock.now
         if self.until is not None and now >= self.until:
             raise self._time_up()
+        cost = self.clock.read_cost
+        if cost:  # a read costs what the clock's device reads cost, so busy-waits advance
+            self.clock.advance(cost if self.until is None else min(cost, self.until - now))
+            now = self.clock.now
         return now
 
     def epoch_now(self):
@@ -212,8 +217,9 @@ def virtual_time(clock):
     """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator
     attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns
     forms read the clock's seconds, time.time the real time of entry plus them; asyncio
-    event loops made inside (asyncio.run's) sleep on the clock too. This holds for the
-    thread that enters the block and the threads it starts inside; other threads keep the
-    real time. Yields the clock."""
+    event loops made inside (asyncio.run's) sleep on the clock too; each clock read moves
+    the clock on by its read_cost (0 unless set), as its device reads do. This holds for
+    the thread that enters the block and the threads it starts inside; other threads keep
+    the real time. Yields the clock."""
     with VirtualTime(clock) as entered:
         yield entered

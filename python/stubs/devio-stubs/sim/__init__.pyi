@@ -364,10 +364,15 @@ class ContactEvent:
 class VirtualClock:
     """A clock for the simulator that moves only when the program says so. Attach a Simulator with it and call advance(seconds) where a robot program would sleep: the simulator steps in slices of at most 0.05 s, so a ten-second manoeuvre takes milliseconds and every run is the same."""
 
-    def __init__(self) -> None: ...
+    def __init__(self, read_cost: float = 0.0) -> None: ...
     @property
     def now(self) -> float:
         """Seconds advanced so far."""
+
+    read_cost: float
+    """Seconds (0 to 0.01; ValueError otherwise) that each device read the mock hardware state answers through this clock moves it on, so a program polling a device without sleeping sees time pass. A read right after the clock moved costs nothing. 0 by default: reads never move it."""
+    read_limit: float
+    """Seconds past which reads never move the clock (infinity by default; advance is not bound by it)."""
 
     @property
     def in_use(self) -> bool:
@@ -482,7 +487,7 @@ class Simulator:
 # The Python half of devio.sim: virtual time, run parameters, boards and the runner.
 
 def virtual_time(clock: VirtualClock) -> AbstractContextManager[VirtualClock]:
-    """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns forms read the clock's seconds, time.time the real time of entry plus them; asyncio event loops made inside (asyncio.run's) sleep on the clock too. This holds for the thread that enters the block and the threads it starts inside; other threads keep the real time. Yields the clock."""
+    """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns forms read the clock's seconds, time.time the real time of entry plus them; asyncio event loops made inside (asyncio.run's) sleep on the clock too; each clock read moves the clock on by its read_cost (0 unless set), as its device reads do. This holds for the thread that enters the block and the threads it starts inside; other threads keep the real time. Yields the clock."""
 
 params: Mapping[str, Any]
 """Read-only mapping of the current run's parameters; empty outside a run."""
@@ -548,10 +553,11 @@ def run(
     seed: int = 0,
     params: Mapping[str, Any] | None = None,
     progress: Callable[[Simulator], object] | None = None,
+    read_cost: float = 0.0001,
 ) -> RunResult:
     """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
 
-    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0 or a seed that is not a 32-bit unsigned number."""
+    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Every read of the clock (time.monotonic and the like) or of a device the simulator answers costs `read_cost` simulated seconds (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping still sees time pass, and ends at the time limit too: at its next clock read or, in a loop that only reads devices, soon after the reads bring the clock to the limit, where they stop. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit unsigned number or a read cost out of its range."""
 
 # Sweeps: many runs of one program, on this machine or a Dask cluster.
 

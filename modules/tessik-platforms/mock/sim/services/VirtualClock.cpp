@@ -1,6 +1,8 @@
 #include "sim/services/VirtualClock.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -14,18 +16,20 @@ namespace {
 // Held by the time source; the clock is in use exactly as long as a lease lives.
 class Lease {
 public:
-    explicit Lease(std::shared_ptr<VirtualClock> clock, std::atomic<int>& users) : clock(std::move(clock)), users(users) {
+    explicit Lease(std::shared_ptr<VirtualClock> clock, std::atomic<int>& users) : owner(std::move(clock)), users(users) {
         ++users;
     }
     ~Lease() { --users; }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
-    double now() const { return clock->now(); }
+    VirtualClock& clock() const { return *owner; }
+
+    double lastRead = std::numeric_limits<double>::quiet_NaN();  // under the state's simulator mutex
 
 private:
-    std::shared_ptr<VirtualClock> clock;
-    std::atomic<int>& users;  // the clock's counter, kept alive by `clock`
+    std::shared_ptr<VirtualClock> owner;
+    std::atomic<int>& users;  // the clock's counter, kept alive by `owner`
 };
 
 }  // namespace
@@ -55,9 +59,41 @@ void VirtualClock::advance(double seconds, const std::function<void()>& checkInt
     time.store(start + seconds);
 }
 
+void VirtualClock::setReadCost(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0.0 || seconds > kMaxReadCost) {
+        throw std::invalid_argument(
+            fmt::format("read_cost must be a finite number from 0 to {} seconds (got {})", kMaxReadCost, seconds));
+    }
+    cost.store(seconds);
+}
+
+void VirtualClock::setReadLimit(double seconds) {
+    if (std::isnan(seconds)) {
+        throw std::invalid_argument("read_limit must be a number of seconds, not NaN");
+    }
+    limit.store(seconds);
+}
+
+double VirtualClock::chargedRead(double& lastRead) {
+    const double seen = time.load();
+    const double charge = cost.load();
+    // Only a clock that has not moved since the last read charges: the reads of an
+    // advance's slices come right after it moved, so an advance moves exactly its seconds.
+    if (charge == 0.0 || seen != lastRead || seen >= limit.load()) {
+        lastRead = seen;
+        return seen;
+    }
+    const double moved = std::min(seen + charge, limit.load());
+    time.store(moved);
+    lastRead = moved;
+    return moved;
+}
+
 std::function<double()> VirtualClock::timeSource() {
     auto lease = std::make_shared<Lease>(shared_from_this(), users);
-    return [lease] { return lease->now(); };
+    // The state calls its source under its simulator mutex, which guards lastRead; the
+    // state's own step then covers what the read cost.
+    return [lease] { return lease->clock().chargedRead(lease->lastRead); };
 }
 
 }  // namespace tessik::sim

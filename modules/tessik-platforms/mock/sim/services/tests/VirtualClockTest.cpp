@@ -123,4 +123,75 @@ TEST_F(VirtualClockTest, WithoutASimulatorTheLongestAdvanceIsOneMove) {
     EXPECT_EQ(clock->now(), VirtualClock::kMaxAdvance);
 }
 
+class ReadCostTest : public VirtualClockTest {
+protected:
+    static constexpr double kCost = 0.001;
+
+    void SetUp() override {
+        clock->setReadCost(kCost);
+        simulation.attach(clock);
+        fullAhead(state);
+    }
+};
+
+TEST_F(ReadCostTest, EveryReadMovesTheClockAndStepsTheSimulatorByTheCost) {
+    for (int i = 0; i < 10; ++i) {
+        state.analogValue(0);
+    }
+    EXPECT_DOUBLE_EQ(clock->now(), 10 * kCost);
+    ASSERT_EQ(simulation.trail().size(), 10u);
+
+    DriveSimulator reference{DriveConfig{}};
+    reference.setMotorPercent(0, 100);
+    reference.setMotorPercent(1, 100);
+    for (int i = 0; i < 10; ++i) {
+        reference.step(static_cast<float>(kCost));
+    }
+    EXPECT_FLOAT_EQ(simulation.pose().x, reference.pose().x);
+}
+
+TEST_F(ReadCostTest, AnAdvanceMovesExactlyItsSecondsAndTheNextReadCosts) {
+    state.gyroZ();
+    clock->advance(0.12);
+    EXPECT_DOUBLE_EQ(clock->now(), kCost + 0.12);
+    EXPECT_EQ(simulation.trail().size(), 1u + 3u);  // the read's step, then three slices
+    state.gyroZ();
+    EXPECT_DOUBLE_EQ(clock->now(), 2 * kCost + 0.12);
+}
+
+TEST_F(ReadCostTest, ReadsStopAtTheReadLimitButAdvanceDoesNot) {
+    clock->setReadLimit(0.0025);
+    for (int i = 0; i < 10; ++i) {
+        state.analogValue(0);
+    }
+    EXPECT_EQ(clock->now(), 0.0025);
+    EXPECT_EQ(simulation.trail().size(), 3u);
+    clock->advance(0.05);
+    EXPECT_DOUBLE_EQ(clock->now(), 0.0525);
+}
+
+struct ReadCostCase {
+    double seconds;
+    bool accepted;
+};
+
+class ReadCostRangeTest : public VirtualClockTest, public ::testing::WithParamInterface<ReadCostCase> {};
+
+TEST_P(ReadCostRangeTest, AcceptsZeroToTheMaximumOnly) {
+    if (GetParam().accepted) {
+        clock->setReadCost(GetParam().seconds);
+        EXPECT_EQ(clock->readCost(), GetParam().seconds);
+    } else {
+        EXPECT_THROW(clock->setReadCost(GetParam().seconds), std::invalid_argument);
+        EXPECT_EQ(clock->readCost(), 0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Costs, ReadCostRangeTest,
+    ::testing::Values(ReadCostCase{0.0, true}, ReadCostCase{1e-4, true}, ReadCostCase{VirtualClock::kMaxReadCost, true},
+                      ReadCostCase{-1e-9, false}, ReadCostCase{0.0101, false},
+                      ReadCostCase{std::numeric_limits<double>::quiet_NaN(), false},
+                      ReadCostCase{std::numeric_limits<double>::infinity(), false}));
+
 }  // namespace
