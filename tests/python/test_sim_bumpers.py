@@ -9,6 +9,7 @@ import pytest
 import devio
 from devio import sim
 from devio_testing.pytest_plugin import devio_clean  # noqa: F401  (fixture)
+from robot_moves import turn_left_by_heading
 
 ARENA_WIDTH, ARENA_HEIGHT = 200.0, 100.0
 FRONT = 0  # the digital port of the front bumper
@@ -17,17 +18,6 @@ HALF_LENGTH, HALF_WIDTH = 10.0, 9.0
 
 
 # --- the robot program ----------------------------------------------------------------
-
-
-def turn_left_by_heading(left, right, imu, wait, angle=math.pi / 2):
-    start = imu.get_heading()
-    while (turned := imu.get_heading() - start) < angle:
-        speed = 40 if angle - turned > 0.3 else 10
-        left.set_speed(-speed)
-        right.set_speed(speed)
-        wait(0.01)
-    left.brake()
-    right.brake()
 
 
 def bump_and_turn_away(bumper, left, right, imu, wait, bumps=3):

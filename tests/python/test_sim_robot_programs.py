@@ -14,6 +14,7 @@ import devio
 from devio import sim
 from devio_testing.pytest_plugin import devio_clean  # noqa: F401  (fixture)
 from ostrel.foundation import MotorCalibration
+from robot_moves import turn_left_by_heading
 
 # The default robot: 3 cm wheels 15 cm apart, 1440 encoder ticks per wheel turn.
 TICKS_PER_CM = 1440 / (2 * math.pi * 3)
@@ -38,18 +39,6 @@ def drive_square(left, right, wait, side_cm=20):
         left.move_relative(400, -TICKS_PER_QUARTER_TURN)
         right.move_relative(400, TICKS_PER_QUARTER_TURN)
         wait_until_done((left, right), wait)
-
-
-def turn_left_by_heading(left, right, imu, wait, angle=math.pi / 2):
-    """Turns on the spot until the IMU's heading has grown by `angle`, slowing down near the end."""
-    start = imu.get_heading()
-    while (turned := imu.get_heading() - start) < angle:
-        speed = 40 if angle - turned > 0.3 else 10
-        left.set_speed(-speed)
-        right.set_speed(speed)
-        wait(0.01)
-    left.brake()
-    right.brake()
 
 
 def drive_ticks(left, right, ticks, speed=50):
