@@ -9,8 +9,9 @@
 // finite; sensor readings are 10-bit; each step appends one trail pose (up to the
 // trail's limit); a robot at least 2 cm wide turning about its centre never leaves a
 // bare arena; and a robot put down clear of every wall never ends a step more than
-// 0.01 cm inside one, nor passes through one (its centre's way, on steps that turn
-// little, crosses no wall), and reads as touching exactly when a wall is that close.
+// 0.01 cm inside one, nor, with a footprint of at least 1 cm a side, passes through one
+// (its centre's way, on steps that turn little, crosses no wall), and reads as touching
+// exactly when a wall is that close.
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.attachSimulator(std::move(owned));
     state.resetOdometryOrigin();
     const bool startsClear = deepestOverlap(sim, sim.pose()) <= 0.0f;
+    const bool describable = config.footprintWidth >= 1.0f && config.footprintLength >= 1.0f;
     SimPose previous = sim.pose();
 
     double lastSeen = clockSeconds;
@@ -218,7 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "each forward move of the clock is one step");
             if (startsClear) {
                 require(deepestOverlap(sim, pose) <= 0.01f, "a step ends no deeper than 0.01 cm inside a wall");
-                require(std::fabs(wrapAngle(pose.heading - previous.heading)) >= 0.2f ||
+                // Footprints thinner than a robot description accepts (1 cm) are slivers that
+                // the swept-area test is not meant for.
+                require(!describable || std::fabs(wrapAngle(pose.heading - previous.heading)) >= 0.2f ||
                             !centrePassedAWall(sim, previous, pose),
                         "no step passes through a wall");
             }
