@@ -6,6 +6,21 @@
 
 namespace tessik::sim {
 
+namespace {
+
+// The mounts of a port-keyed table as placements, by port, so descriptions repeat.
+template <class Placement, class Table>
+std::vector<Placement> byPort(const Table& table) {
+    std::vector<Placement> placements;
+    for (const auto& [port, mount] : table) {
+        placements.push_back({port, mount});
+    }
+    std::ranges::sort(placements, {}, &Placement::port);
+    return placements;
+}
+
+}  // namespace
+
 WheelLayout wheelLayout(const DriveConfig& robot) {
     WheelLayout result;
     result.layout = robot.layout == DriveLayout::FourWheel ? DriveLayout::FourWheel : DriveLayout::TwoWheel;
@@ -33,12 +48,7 @@ void applyWheels(DriveConfig& robot, const WheelLayout& wheels) {
 }
 
 std::vector<SensorPlacement> sensorPlacements(const DriveConfig& robot) {
-    std::vector<SensorPlacement> placements;
-    for (const auto& [port, mount] : robot.sensors) {
-        placements.push_back({port, mount});
-    }
-    std::ranges::sort(placements, {}, &SensorPlacement::port);
-    return placements;
+    return byPort<SensorPlacement>(robot.sensors);
 }
 
 void applySensors(DriveConfig& robot, const std::vector<SensorPlacement>& sensors) {
@@ -49,12 +59,7 @@ void applySensors(DriveConfig& robot, const std::vector<SensorPlacement>& sensor
 }
 
 std::vector<BumpPlacement> bumpPlacements(const DriveConfig& robot) {
-    std::vector<BumpPlacement> placements;
-    for (const auto& [port, mount] : robot.bumpers) {
-        placements.push_back({port, mount});
-    }
-    std::ranges::sort(placements, {}, &BumpPlacement::port);
-    return placements;
+    return byPort<BumpPlacement>(robot.bumpers);
 }
 
 void applyBumpers(DriveConfig& robot, const std::vector<BumpPlacement>& bumpers) {

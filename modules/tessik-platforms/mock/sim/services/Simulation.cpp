@@ -26,7 +26,7 @@ public:
         target->step(dt);
         inputs->advance(dt);
         if (dt > 0.0f) {
-            timeline->stepped(*target, dt);
+            timeline->stepped(*target);
         }
     }
     void setMotorPercent(std::uint8_t port, std::int32_t percent) override { target->setMotorPercent(port, percent); }

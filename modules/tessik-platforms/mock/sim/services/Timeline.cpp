@@ -36,8 +36,8 @@ TimelineSample Timeline::sample(const DriveSimulator& simulator, double at) {
     return s;
 }
 
-void Timeline::stepped(const DriveSimulator& simulator, double dt) {
-    time += dt;
+void Timeline::stepped(const DriveSimulator& simulator) {
+    const double time = simulator.state.time;
     // Small tolerance: a clock's equal slices add up to the interval with rounding.
     if (time + 1e-9 < nextAt) {
         return;
@@ -57,8 +57,8 @@ void Timeline::stepped(const DriveSimulator& simulator, double dt) {
 
 std::vector<TimelineSample> Timeline::samples(const DriveSimulator& simulator) const {
     std::vector<TimelineSample> out = taken;
-    if (time > out.back().time) {
-        out.push_back(sample(simulator, time));
+    if (simulator.state.time > out.back().time) {
+        out.push_back(sample(simulator, simulator.state.time));
     }
     return out;
 }

@@ -41,10 +41,9 @@ public:
     // Starts with a sample of `simulator` as it is, at time 0.
     explicit Timeline(const DriveSimulator& simulator);
 
-    // After every step of `dt` seconds of `simulator`.
-    void stepped(const DriveSimulator& simulator, double dt);
+    // After every step of `simulator`; its own simulated time says when a sample is due.
+    void stepped(const DriveSimulator& simulator);
 
-    double now() const { return time; }
     double interval() const { return every; }
     // The samples, oldest first, ending with one of `simulator` now if time has passed
     // since the last sample.
@@ -54,7 +53,6 @@ private:
     static TimelineSample sample(const DriveSimulator& simulator, double at);
 
     std::vector<TimelineSample> taken;
-    double time = 0.0;  // s stepped so far
     double every = kFirstInterval;
     double nextAt = kFirstInterval;
 };
