@@ -37,10 +37,11 @@ void registerSimPackage(py::module_& devio, py::module_& sim) {
 
     devio.attr("__path__") = py::list(py::make_tuple(devioPath));
     sim.attr("__path__") = py::list(py::make_tuple(simPath));
-    auto spec = py::module_::import("importlib.machinery")
-                    .attr("ModuleSpec")("devio.sim", py::none(), py::arg("is_package") = true);
-    spec.attr("submodule_search_locations") = sim.attr("__path__");
-    sim.attr("__spec__") = spec;
+    // The import record that `python -m devio.sim` looks the package up by.
+    auto record = py::module_::import("importlib.machinery")
+                      .attr("ModuleSpec")("devio.sim", py::none(), py::arg("is_package") = true);
+    record.attr("submodule_search_locations") = sim.attr("__path__");
+    sim.attr("__spec__") = record;
     py::module_::import("sys").attr("modules")["devio.sim"] = sim;
 
     // Names of the Python half (the runner, virtual time, ...) come from devio.sim._api.

@@ -55,8 +55,8 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
     devio.sim.params), each run a `python -m devio.sim run` process of its own with at most
     `seconds` simulated and `time_limit` wall-clock seconds (default 60 + seconds).
 
-    `start_jitter` (cm, deg) moves each run's start from the board's first start by a draw
-    from the seed, so that SweepRun.replay (`run --seed N --start ...`) repeats a row
+    `start_jitter` (cm, deg) moves each run's start from the board's first start by an
+    amount the run's seed picks, so that SweepRun.replay (`run --seed N --start ...`) repeats a row
     exactly. The runs go to `workers` processes at a time on this machine (default one per
     core) or, given `scheduler` (an address or a distributed.Client), to a Dask cluster. A
     crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows

@@ -1,6 +1,7 @@
-"""What a sweep runs: the parameter grid, the seeds and each run's start pose.
+"""The runs a sweep makes: every combination of parameter values, each seed, and the
+start pose of each run.
 
-Everything here follows from the seed and the parameter values alone, so a run of a
+Each run's numbers come only from its seed and its parameter values, so a run of a
 sweep can be repeated on its own with `python -m devio.sim run` and the same arguments.
 """
 
@@ -96,7 +97,7 @@ class Start:
 
 def jittered_start(base: Start, seed: int, cm: float, deg: float) -> Start:
     """`base` moved to a point drawn uniformly from the disc of radius `cm` around it and
-    turned by up to ±`deg`, drawn from the seed alone (the same on every machine)."""
+    turned by up to ±`deg`, as the seed alone picks them (the same on every machine)."""
     draw = random.Random(f"start jitter {seed}")
     radius, angle = cm * math.sqrt(draw.random()), draw.uniform(0.0, 2.0 * math.pi)
     turn = draw.uniform(-deg, deg)

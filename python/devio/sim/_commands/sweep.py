@@ -30,7 +30,7 @@ def configure(parser: argparse.ArgumentParser) -> None:
                         help="run seeds 0 to N-1 (default 100) for every parameter combination")
     parser.add_argument("--start-jitter", type=_type("parse_pair"), metavar="CM,DEG",
                         help="move each run's start up to CM from the board's start and turn it up to DEG, "
-                             "drawn from the seed")
+                             "as the run's seed picks")
     parser.add_argument("--param", type=_type("parse_param"), action="append", default=[], metavar="NAME=VALUES",
                         help="a program parameter (devio.sim.params): START:STOP:COUNT, A,B,C or one value; "
                              "every combination of the given parameters is run")
