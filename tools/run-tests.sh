@@ -29,6 +29,24 @@ results=()
 status=0
 note() { results+=("$(printf '%-8s %s' "$1" "$2")"); }
 
+# Each suite also writes a JUnit report, so the summary at the end can name the tests
+# that failed: a CI log shows its tail, long after the failure scrolled past.
+REPORTS="$BUILD/test-reports"
+rm -rf "$REPORTS" && mkdir -p "$REPORTS"
+failed_tests() {
+  python3 - "$REPORTS" <<'PY'
+import pathlib, sys, xml.etree.ElementTree as ET
+for report in sorted(pathlib.Path(sys.argv[1]).glob("*.xml")):
+    for case in ET.parse(report).iter("testcase"):
+        fault = case.find("failure")
+        fault = fault if fault is not None else case.find("error")
+        if fault is not None:
+            name = ".".join(filter(None, (case.get("classname"), case.get("name"))))
+            message = (fault.get("message") or "").strip().splitlines()[:1]
+            print(f"  {report.stem}: {name}", *(f"- {m[:200]}" for m in message))
+PY
+}
+
 # Sanitizers write their reports to files here rather than stderr, so a report from a
 # child process whose exit status a test expects to be odd still counts. Writable by all:
 # some tests run their child as an unprivileged user.
@@ -50,9 +68,11 @@ count_reports() { # $1: report directory; shows the reports on stderr, their num
 gate_release() {
   "$DEV" build || return 1
   local dir="$BUILD/release" failed=0
-  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" || failed=1
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" \
+    --output-junit "$REPORTS/release-ctest.xml" || failed=1
   PYTHONPATH="$dir/python" PYTHONDONTWRITEBYTECODE=1 \
-    python3 -m pytest -q -p no:cacheprovider "$TOP/tests/python" "${pytest_args[@]}" || failed=1
+    python3 -m pytest -q -p no:cacheprovider "$TOP/tests/python" "${pytest_args[@]}" \
+    --junitxml "$REPORTS/release-pytest.xml" || failed=1
   return $failed
 }
 
@@ -63,7 +83,8 @@ gate_asan() {
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
   # Native programs: leaks on, and globals read before their initialiser ran are errors.
   ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:log_path=$reports/asan" \
-    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" || failed=1
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" \
+    --output-junit "$REPORTS/asan-ctest.xml" || failed=1
   # Python: the interpreter is not instrumented, so the runtimes are preloaded (ASan
   # first), and Python objects come from malloc, where ASan sees them. Leak checks stay with the native programs: CPython does not free everything
   # it allocated when it exits, and neither does the binding library's type registry.
@@ -71,7 +92,8 @@ gate_asan() {
   preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
   LD_PRELOAD="$preload" ASAN_OPTIONS="detect_leaks=0:log_path=$reports/asan" PYTHONMALLOC=malloc \
     PYTHONPATH="$dir/python" PYTHONDONTWRITEBYTECODE=1 \
-    python3 -m pytest -q -p no:cacheprovider "$TOP/tests/python" "${pytest_args[@]}" || failed=1
+    python3 -m pytest -q -p no:cacheprovider "$TOP/tests/python" "${pytest_args[@]}" \
+    --junitxml "$REPORTS/asan-pytest.xml" || failed=1
   unset UBSAN_OPTIONS
   n=$(count_reports "$reports")
   note asan "sanitizer reports: $n"
@@ -108,4 +130,8 @@ done
 
 echo "==== summary"
 printf '%s\n' "${results[@]}"
+if [ $status -ne 0 ]; then
+  failures=$(failed_tests)
+  [ -z "$failures" ] || printf 'failed tests:\n%s\n' "$failures"
+fi
 exit $status
