@@ -150,10 +150,11 @@ void registerSimulator(py::module_& m) {
         .def(
             "advance", [](sim::VirtualClock& clock, double seconds) { clock.advance(seconds, raisePendingSignals); },
             py::arg("seconds"),
-            "Moves the clock on by `seconds` (0 to 86400), stepping an attached simulator once per slice.")
+            "Moves the clock on by `seconds` (0 to max_advance), stepping an attached simulator once per slice.")
         .def("__repr__", [](const sim::VirtualClock& c) {
             return Repr("VirtualClock").field("now", number(static_cast<float>(c.now()))).str();
-        });
+        })
+        .attr("max_advance") = sim::VirtualClock::kMaxAdvance;
 
     py::class_<sim::Simulation>(
         m, "Simulator",

@@ -55,7 +55,9 @@ def test_clock_reads_follow_the_clock():
     assert clock.now == 1.25
 
 
-@pytest.mark.parametrize("seconds, error", [(-0.1, ValueError), ("1", TypeError)])
+@pytest.mark.parametrize(
+    "seconds, error", [(-0.1, ValueError), ("1", TypeError), (float("nan"), ValueError), (1e10, OverflowError)]
+)
 def test_bad_sleeps_are_refused_as_time_sleep_refuses_them(seconds, error):
     with pytest.raises(error):
         REAL["sleep"](seconds)
@@ -63,6 +65,13 @@ def test_bad_sleeps_are_refused_as_time_sleep_refuses_them(seconds, error):
     with sim.virtual_time(clock), pytest.raises(error):
         time.sleep(seconds)
     assert clock.now == 0.0
+
+
+def test_a_sleep_longer_than_one_advance_moves_the_clock_by_all_of_it():
+    clock = sim.VirtualClock()
+    with sim.virtual_time(clock):
+        time.sleep(3 * sim.VirtualClock.max_advance + 0.5)
+    assert clock.now == pytest.approx(3 * 86400 + 0.5, abs=1e-6)
 
 
 def test_asyncio_sleeps_follow_the_clock(devio_clean):

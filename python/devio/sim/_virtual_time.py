@@ -90,6 +90,10 @@ class _VirtualTimePolicy(asyncio.DefaultEventLoopPolicy):
         return asyncio.SelectorEventLoop(_SteppingSelector(virtual))
 
 
+# The longest sleep time.sleep accepts: its nanosecond count must fit in 64 bits.
+_LONGEST_SLEEP = (2**63 - 1) // 10**9
+
+
 class VirtualTime:
     """The context behind `virtual_time`. `until` (virtual seconds) ends the program with
     TimeLimitReached at its next sleep or clock read from then on; `on_advance()` runs after
@@ -108,19 +112,30 @@ class VirtualTime:
     def sleep(self, seconds):
         if seconds < 0:
             raise ValueError("sleep length must be non-negative")
+        if seconds != seconds:
+            raise ValueError("Invalid value NaN (not a number)")
+        if seconds > _LONGEST_SLEEP:
+            raise OverflowError("timestamp out of range for platform time_t")
         if self.until is None:
-            self.clock.advance(seconds)
             step = seconds
         else:
             now = self.clock.now
             if now >= self.until:
                 raise self._time_up()
             step = min(seconds, self.until - now)
-            self.clock.advance(step)
+        self._advance(step)
         if self.on_advance is not None:
             self.on_advance()
         if step < seconds:  # the clock stopped at the limit
             raise self._time_up()
+
+    def _advance(self, seconds):
+        # One advance moves the clock at most max_advance; a longer sleep goes in pieces.
+        piece = self.clock.max_advance
+        while seconds > piece:
+            self.clock.advance(piece)
+            seconds -= piece
+        self.clock.advance(seconds)
 
     def now(self):
         # Monotonic clocks start at 0 with the clock, so a run's readings repeat exactly.

@@ -364,6 +364,9 @@ class ContactEvent:
 class VirtualClock:
     """A clock for the simulator that moves only when the program says so. Attach a Simulator with it and call advance(seconds) where a robot program would sleep: the simulator steps in slices of at most 0.05 s, so a ten-second manoeuvre takes milliseconds and every run is the same."""
 
+    max_advance: ClassVar[float]
+    """The most seconds one advance takes: 86400, a day."""
+
     def __init__(self, read_cost: float = 0.0) -> None: ...
     @property
     def now(self) -> float:
@@ -379,7 +382,7 @@ class VirtualClock:
         """Whether the mock hardware state steps its simulator by this clock."""
 
     def advance(self, seconds: float) -> None:
-        """Moves the clock on by `seconds` (0 to 86400), stepping an attached simulator once per slice."""
+        """Moves the clock on by `seconds` (0 to max_advance), stepping an attached simulator once per slice."""
 
 class Simulator:
     """A drive simulator for a robot in a world. attach() hands it to the mock hardware state: motor commands, position moves included, then drive it; encoders, BEMF, every IMU reading, odometry, the simulated analog sensors and the scripted inputs read from it, and every such read advances it. `seed` fixes the BEMF noise, the IMU's drift and, on attach, the mock's sensor noise, so a run on a VirtualClock repeats bit for bit. Use it as a context manager to detach it at the end."""
