@@ -22,7 +22,9 @@ for motor in motors:
 """
 
 # Long enough for any poll period; the watchdog is expected to end the program first.
-LINGER = "time.sleep(30)\n"
+# In short sleeps: a signal that a Python handler takes over, landing just before a sleep
+# starts, is handled only when that sleep ends.
+LINGER = "for _ in range(300):\n    time.sleep(0.1)\n"
 
 
 def start_robot(cwd, *parts):
@@ -63,10 +65,11 @@ def test_signal_stops_motors_once_then_ends_the_program_by_it(tmp_path, signum, 
     assert log.count(DISABLED) == 1
 
 
-def test_two_signals_in_one_poll_period_disable_once_and_reraise_the_last(tmp_path):
-    # Both are held pending on the main thread and released by one unmask: the kernel
-    # takes SIGINT first (lowest number) and stacks SIGTERM's handler on top of it, so
-    # SIGTERM is recorded first and SIGINT, within microseconds, last.
+def test_two_signals_at_once_disable_the_motors_once_and_end_the_program_by_one_of_them(tmp_path):
+    # Both are held pending on the main thread and released by one unmask: SIGTERM is
+    # recorded first and SIGINT microseconds later, which usually, but not on a busy
+    # machine, is before the watch thread hands over. Which one then follows is shown
+    # natively, where the motor stop can be made slow.
     body = """
     import threading
     both = {signal.SIGINT, signal.SIGTERM}
@@ -77,7 +80,7 @@ def test_two_signals_in_one_poll_period_disable_once_and_reraise_the_last(tmp_pa
     signal.pthread_sigmask(signal.SIG_UNBLOCK, both)
     """
     code, stdout, stderr = finish(start_robot(tmp_path, body, LINGER))
-    assert code == -signal.SIGINT, stderr
+    assert code in (-signal.SIGINT, -signal.SIGTERM), stderr
     assert stdout.count(DISABLED) == 1
 
 
@@ -165,7 +168,8 @@ HANDLER_PROGRAMS = {
         signal.signal(signal.SIGINT, signal.default_int_handler)
         try:
             os.kill(os.getpid(), signal.SIGINT)
-            time.sleep(30)
+            for _ in range(300):
+                time.sleep(0.1)
         except KeyboardInterrupt:
             print("program handler", flush=True)
         sys.exit(0)

@@ -66,25 +66,61 @@ INSTANTIATE_TEST_SUITE_P(InterruptAndTerminate, SignalPathTest,
                          ::testing::Combine(::testing::Values(SIGINT, SIGTERM),
                                             ::testing::Values(std::string("threadsafe"), std::string("fast"))));
 
-TEST(SignalWatchdogExitTest, StopDisablesOnceAndLaterSignalsChangeNothing) {
-    auto& state = MockHardwareState::instance();
-    driveAllMotors(state);
-
-    SignalWatchdog::stop();
-    for (std::uint8_t port = 0; port < MockHardwareState::kMotorPorts; ++port) {
-        EXPECT_EQ(state.motorRecord(port).direction, MotorDirection::Stopped) << "port " << int(port);
-        EXPECT_EQ(state.motorRecord(port).magnitude, 0u) << "port " << int(port);
+// Motor commands that take a quarter of a second each, so the program can send another
+// signal while the watch thread is still stopping the motors.
+struct SlowCommands : tessik::mock::testing::NullSimulator {
+    void setMotorPercent(std::uint8_t, std::int32_t) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+};
 
-    // The final guard and a second stop find the motors already disabled.
-    state.setMotorCommand(0, MotorDirection::Forward, 200);
-    EXPECT_FALSE(SignalWatchdog::disableMotorsOnce());
-    SignalWatchdog::stop();
+TEST(SignalWatchdogTwoSignalsTest, TheSignalRecordedLastBeforeTheHandOverIsTheOneThatEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MockHardwareState::instance().attachSimulator(std::make_unique<SlowCommands>());
+            std::raise(SIGTERM);
+            std::raise(SIGINT);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}
 
-    // With the watch loop ended, a signal is only recorded: this process lives on.
-    std::raise(SIGINT);
-    std::this_thread::sleep_for(4 * SignalWatchdog::kPollPeriod);
-    EXPECT_EQ(state.motorRecord(0).direction, MotorDirection::Forward);
+bool allMotorsStopped(MockHardwareState& state) {
+    for (std::uint8_t port = 0; port < MockHardwareState::kMotorPorts; ++port) {
+        const auto record = state.motorRecord(port);
+        if (record.direction != MotorDirection::Stopped || record.magnitude != 0u) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The stop is for good, so it runs in a child of its own: the tests that follow in this
+// program still need a live watchdog to fork.
+TEST(SignalWatchdogExitTest, StopDisablesOnceAndLaterSignalsChangeNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto& state = MockHardwareState::instance();
+            driveAllMotors(state);
+            SignalWatchdog::stop();
+            const bool stopped = allMotorsStopped(state);
+
+            // The final guard and a second stop find the motors already disabled.
+            state.setMotorCommand(0, MotorDirection::Forward, 200);
+            const bool disabledAgain = SignalWatchdog::disableMotorsOnce();
+            SignalWatchdog::stop();
+
+            // With the watch loop ended, a signal is only recorded: this process lives on.
+            std::raise(SIGINT);
+            std::this_thread::sleep_for(4 * SignalWatchdog::kPollPeriod);
+            const bool stillDriving = state.motorRecord(0).direction == MotorDirection::Forward;
+            std::fprintf(stderr, "stopped=%d disabled again=%d still driving=%d", stopped, disabledAgain, stillDriving);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "stopped=1 disabled again=0 still driving=1");
 }
 
 }  // namespace
