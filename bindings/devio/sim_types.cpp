@@ -220,8 +220,9 @@ void registerSensors(py::module_& m) {
         .value("DISTANCE", sim::SensorKind::DistanceSensor);
 
     py::class_<sim::SensorPlacement>(m, "Sensor",
-                                "A simulated sensor on an analog port, mounted at (x, y) cm in the robot's frame "
-                                "(forward, left of the pose point). Made by LineSensor() and DistanceSensor().")
+                                "A simulated sensor on an analog port, mounted at (x, y) cm in the robot's frame, "
+                                "where the pose point sits at (pivot_x, pivot_y): x - pivot_x forward of it and "
+                                "y - pivot_y left. Made by LineSensor() and DistanceSensor().")
         .def_readonly("port", &sim::SensorPlacement::port)
         .def_property_readonly("kind", [](const sim::SensorPlacement& s) { return s.mount.kind; })
         .def_property_readonly("x", [](const sim::SensorPlacement& s) { return s.mount.mountX; })

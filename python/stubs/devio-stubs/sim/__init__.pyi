@@ -78,7 +78,7 @@ class SensorKind(_Pybind11Enum):
     __members__: ClassVar[dict[str, SensorKind]]
 
 class Sensor:
-    """A simulated sensor on an analog port, mounted at (x, y) cm in the robot's frame (forward, left of the pose point). Made by LineSensor() and DistanceSensor()."""
+    """A simulated sensor on an analog port, mounted at (x, y) cm in the robot's frame, where the pose point sits at (pivot_x, pivot_y): x - pivot_x forward of it and y - pivot_y left. Made by LineSensor() and DistanceSensor()."""
 
     @property
     def port(self) -> int: ...
