@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ struct ProbeCase {
     std::vector<Component> failed;
     std::string summary;
 };
+
+// Test listings show a case by its name rather than as raw bytes.
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
 class ProbeTable : public ForcedFailures, public ::testing::WithParamInterface<ProbeCase> {};
 
