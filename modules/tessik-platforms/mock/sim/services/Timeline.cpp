@@ -1,7 +1,9 @@
 #include "sim/services/Timeline.hpp"
 
+#include <cmath>
+
 #include "sim/physics/Sensors.hpp"
-#include "sim/physics/World.hpp"
+#include "sim/physics/WallGeometry.hpp"
 
 namespace tessik::sim {
 
@@ -16,21 +18,21 @@ TimelineSample Timeline::sample(const DriveSimulator& simulator, double at) {
     s.pose = simulator.state.pose;
     s.motorRates = simulator.state.targetRate;
     const DriveConfig& robot = simulator.config;
-    std::vector<WorldShape> segments;  // made once, when a distance sensor needs them
+    // The simulator's own wall index: building one per sample would cost more than the
+    // steps between samples in a world of many walls.
+    const WallGeometry& walls = simulator.walls();
     for (const auto& [port, mount] : robot.sensors) {
         if (port >= kTimelinePorts) {
             continue;
         }
         SensorSample& out = s.sensors[port];
-        const auto reading = sensorReading(robot, s.pose, port);
+        const auto reading = sensorReading(robot, walls, s.pose, port);
         out.mounted = reading.has_value();
         out.reading = reading.value_or(0);
         if (mount.kind == SensorKind::DistanceSensor) {
             const SimPose spot = composePose(s.pose, mount.mountX - robot.pivotX, mount.mountY - robot.pivotY, 0.0f);
-            if (segments.empty()) {
-                segments = collisionSegments(robot.world);
-            }
-            out.reach = castRay(spot.x, spot.y, mount.mountAngle + s.pose.heading, mount.range, segments);
+            const float direction = mount.mountAngle + s.pose.heading;
+            out.reach = walls.castRay(spot.x, spot.y, std::cos(direction), std::sin(direction), mount.range);
         }
     }
     return s;
