@@ -37,8 +37,10 @@ void registerSimPackage(py::module_& devio, py::module_& sim) {
 
     devio.attr("__path__") = py::list(py::make_tuple(devioPath));
     sim.attr("__path__") = py::list(py::make_tuple(simPath));
-    // The import record that `python -m devio.sim` looks the package up by.
-    auto record = py::module_::import("importlib.machinery")
+    // The import record that `python -m devio.sim` looks the package up by. Its class
+    // comes from the import system's own frozen module, always loaded, rather than from
+    // importlib.machinery, which `import devio` would otherwise have to load.
+    auto record = py::module_::import("_frozen_importlib")
                       .attr("ModuleSpec")("devio.sim", py::none(), py::arg("is_package") = true);
     record.attr("submodule_search_locations") = sim.attr("__path__");
     sim.attr("__spec__") = record;

@@ -4,6 +4,10 @@
 // longer raises KeyboardInterrupt, signal.signal keeps the watchdog in front of what a
 // program installs, and the interpreter's own end stops the motors before it can end the
 // process by a signal (as it does after an uncaught KeyboardInterrupt).
+//
+// All of it goes through the built-in _signal module: signal.signal calls
+// _signal.signal each time, so wrapping that one covers programs that imported signal
+// before devio and after, and `import devio` need not load signal (and enum with it).
 
 #include <csignal>
 #include <string>
@@ -33,7 +37,7 @@ int signalNumber(const py::handle& signalnum) {
 }  // namespace
 
 void registerWatchdog(py::module_&) {
-    auto signalModule = py::module_::import("signal");
+    auto signalModule = py::module_::import("_signal");
     py::object install = signalModule.attr("signal");
 
     try {

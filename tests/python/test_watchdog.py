@@ -199,6 +199,33 @@ def test_a_program_that_touches_signal_handlers_still_stops_the_motors_first(tmp
         assert stdout.index(DISABLED) < stdout.index("program handler")
 
 
+@pytest.mark.parametrize(
+    "imports",
+    ["import devio\nimport signal\ninstall = signal.signal\n",
+     "from signal import signal as install\nimport signal\nimport devio\n"],
+    ids=["signal imported after devio", "signal.signal taken by name before devio"],
+)
+def test_a_handler_installed_however_signal_was_imported_follows_the_motor_stop(child, tmp_path, imports):
+    result = child(
+        imports
+        + textwrap.dedent("""
+        import os, sys, time
+        devio.Motor(0).set_speed(50)
+        def handler(*args):
+            print("program handler", flush=True)
+            sys.exit(3)
+        install(signal.SIGTERM, handler)
+        os.kill(os.getpid(), signal.SIGTERM)
+        for _ in range(300):
+            time.sleep(0.1)
+        """),
+        cwd=tmp_path,
+    )
+    assert result.returncode == 3, result.stderr
+    assert result.stdout.count(DISABLED) == 1
+    assert result.stdout.index(DISABLED) < result.stdout.index("program handler")
+
+
 def test_the_interpreter_reports_what_follows_a_sigint(child, tmp_path):
     result = child(
         """
