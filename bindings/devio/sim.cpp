@@ -232,6 +232,10 @@ void registerSimulator(py::module_& m) {
         .def_property_readonly("contact_count", &sim::Simulation::contactCount,
                                "How many times the robot came into contact with a wall (from touching none to "
                                "touching one) since the simulator was made; clear_trail() keeps it.")
+        .def_property_readonly("distance", &sim::Simulation::distance,
+                               "Centimetres the pose point has travelled, summed over every step since the "
+                               "simulator was made; placing the robot does not count, and a thinned trail "
+                               "does not shorten it.")
         .def_property_readonly("contact_events", &sim::Simulation::contactEvents,
                                "The starts of contact, oldest first: the newest 1000 of them.")
         .def_property_readonly("time", &sim::Simulation::time,

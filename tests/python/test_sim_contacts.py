@@ -1,5 +1,7 @@
 """Contact with walls read from the Simulator, and the bounded trail."""
 
+import math
+
 import pytest
 
 import devio
@@ -102,6 +104,28 @@ def test_a_long_run_keeps_a_bounded_trail_that_covers_it_all(drive):
         assert len(simulator.trail) <= 10 and simulator.trail[-1] == simulator.pose
         simulator.clear_trail()
         assert simulator.trail_stride == 1 and simulator.trail_limit == 10
+
+
+def test_the_distance_travelled_sums_every_step_however_thin_the_trail_and_skips_placements(drive):
+    def circle(trail_limit):
+        start = sim.Pose(100, 100, 0)
+        with sim.Simulator(sim.Robot(), sim.World(), start, trail_limit=trail_limit).attach(
+            sim.VirtualClock()
+        ) as simulator:
+            drive(simulator, 20, 40, 20.0)
+            poses = [start, *simulator.trail]
+            return simulator, math.fsum(map(math.dist, [(p.x, p.y) for p in poses[:-1]],
+                                                       [(p.x, p.y) for p in poses[1:]]))
+
+    full, summed_full = circle(100_000)
+    thin, summed_thin = circle(10)
+    assert full.distance == pytest.approx(summed_full, rel=1e-9) and full.distance > 100
+    assert thin.distance == full.distance
+    assert summed_thin < 0.9 * full.distance  # what a thinned trail would have claimed
+
+    before = full.distance
+    full.place(sim.Pose(0, 0, 0))
+    assert full.distance == before
 
 
 @pytest.mark.parametrize("limit", [0, 1, 100_000_001])

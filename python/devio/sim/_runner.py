@@ -197,7 +197,6 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         except Exception as exception:  # the program's failure is the run's result
             error = exception
             outcome = "exception"
-    points = _trail_points(simulator)
     return RunResult(
         seed=seed,
         params=params,
@@ -206,7 +205,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         error=None if error is None else f"{type(error).__name__}: {error}",
         exit_code=exit_code,
         sim_seconds=simulator.clock.now,
-        distance_cm=math.fsum(map(math.dist, points, points[1:])),
+        distance_cm=simulator.distance,
         wall_contacts=simulator.contact_count,
         end_pose=simulator.pose,
         simulator=simulator,

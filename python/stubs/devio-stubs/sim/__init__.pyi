@@ -458,6 +458,10 @@ class Simulator:
         """How many times the robot came into contact with a wall (from touching none to touching one) since the simulator was made; clear_trail() keeps it."""
 
     @property
+    def distance(self) -> float:
+        """Centimetres the pose point has travelled, summed over every step since the simulator was made; placing the robot does not count, and a thinned trail does not shorten it."""
+
+    @property
     def contact_events(self) -> list[ContactEvent]:
         """The starts of contact, oldest first: the newest 1000 of them."""
 

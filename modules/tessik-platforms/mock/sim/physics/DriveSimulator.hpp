@@ -31,6 +31,7 @@ struct DriveState {
     float yawRate = 0.0f;               // rad/s, from the last step
     Trail trail;                        // the pose after every step (thinned past its limit), oldest first
     double time = 0.0;                  // simulated s, the sum of the steps so far
+    double distance = 0.0;              // cm the pose point moved, step by step (placements not counted)
     std::vector<WallContact> contacts;  // the walls the footprint touches now, by wall index
     ContactLog contactLog;              // the starts of contact so far
     PositionMoves moves{};              // position moves, by motor port

@@ -200,6 +200,12 @@ std::uint64_t Simulation::contactCount() const {
     return count;
 }
 
+double Simulation::distance() const {
+    double travelled = 0.0;
+    locked([&](DriveSimulator& sim) { travelled = sim.state.distance; });
+    return travelled;
+}
+
 std::vector<ContactEvent> Simulation::contactEvents() const {
     std::vector<ContactEvent> events;
     locked([&](DriveSimulator& sim) { events = sim.state.contactLog.events(); });

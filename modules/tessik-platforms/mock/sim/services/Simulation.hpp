@@ -58,6 +58,7 @@ public:
     std::vector<WallContact> contacts() const;
     bool touchesBetween(float ax, float ay, float bx, float by) const;  // robot frame, cm
     std::uint64_t contactCount() const;
+    double distance() const;  // cm the pose point moved, summed step by step
     std::vector<ContactEvent> contactEvents() const;  // the newest kMaxContactEvents, oldest first
     double time() const;  // simulated s since the simulator was made: the time scripted inputs wait for
 
