@@ -31,16 +31,20 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-back
 
 def wander(simulator):
     """Drives about the arena for SECONDS: ahead until the distance sensor sees a wall close
-    by, then a turn on the spot; the line sensor slows it down over the floor line."""
+    by, then back a little and a turn on the spot (a corner against a wall cannot turn);
+    the line sensor slows it down over the floor line."""
     left, right, eye, floor = devio.Motor(0), devio.Motor(1), devio.AnalogSensor(2), devio.AnalogSensor(0)
     turning = 0.0
     while simulator.clock.now < SECONDS - 1e-9:
         if turning > 0:
             turning -= STEP
+            if turning <= 0.7:
+                left.set_speed(-45)
+                right.set_speed(45)
         elif eye.read() > 420:
-            left.set_speed(-45)
-            right.set_speed(45)
-            turning = 0.7
+            left.set_speed(-40)
+            right.set_speed(-40)
+            turning = 1.0
         else:
             speed = 35 if floor.read() < 512 else 60
             left.set_speed(speed)
