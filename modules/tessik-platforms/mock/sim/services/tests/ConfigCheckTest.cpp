@@ -97,7 +97,7 @@ TEST(ConfigCheckTest, DefaultsAndLimitValuesAreAccepted) {
     config.coulombFriction = 0;
     config.rightPort = 3;
     config.world = {0, 0, {{ShapeKind::Wall, 5, 5, 5, 5, 0}}};
-    config.sensors[5] = {SensorKind::LineSensor};
+    config.sensors[5] = {SensorKind::LineSensor, ""};
     EXPECT_NO_THROW(checkConfig(config));
     // Strong damping that the step still integrates stably: the rate factor stays above -1.
     config.motorTimeConstant = 0.1f;
@@ -158,7 +158,7 @@ TEST(RobotPartsTest, WheelsAndSensorsGoIntoTheConfigAndComeBack) {
     EXPECT_EQ(config.leftPort, 2);
     EXPECT_TRUE(config.rightReversed);
 
-    applySensors(config, {{4, {SensorKind::LineSensor}}, {1, {}}});
+    applySensors(config, {{4, {SensorKind::LineSensor, ""}}, {1, {}}});
     const auto sensors = sensorPlacements(config);
     ASSERT_EQ(sensors.size(), 2u);
     EXPECT_EQ(sensors[0].port, 1);  // sorted by port
