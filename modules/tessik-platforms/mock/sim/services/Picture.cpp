@@ -34,6 +34,9 @@ constexpr const char* kInk = "#333333";
 constexpr float kMinLineHalfWidth = 0.75f;  // the line sensors' own floor
 constexpr float kThinWallWidth = 1.0f;      // cm drawn for a wall of no thickness
 constexpr double kMinExtent = 40.0;         // cm: a robot that never moved still gets a readable picture
+// Marks are written as floats: far from the origin the plot spans at least this share of
+// its distance, so that floats still tell its sides, and about its pixels, apart.
+constexpr double kMinExtentPerDistance = 1e-4;
 constexpr double kDrawingPixels = 700.0;    // about what the writers give the world, for sizes set in pixels
 
 // The trail's colours, early to late (viridis at even steps).
@@ -332,8 +335,11 @@ Picture buildPicture(const DriveConfig& config, const PictureRun& run) {
         content.include(0.0, 0.0);
     }
     Box plot = content;
-    const double short_ = std::max(0.0, kMinExtent - plot.width()) * 0.5;
-    const double flat = std::max(0.0, kMinExtent - plot.height()) * 0.5;
+    const double distance = std::max({std::fabs(plot.minX), std::fabs(plot.maxX), std::fabs(plot.minY),
+                                      std::fabs(plot.maxY)});
+    const double least = std::max(kMinExtent, distance * kMinExtentPerDistance);
+    const double short_ = std::max(0.0, least - plot.width()) * 0.5;
+    const double flat = std::max(0.0, least - plot.height()) * 0.5;
     plot.grow(short_, flat, short_, flat);
     const double extent = std::max(plot.width(), plot.height());
     const auto pixel = static_cast<float>(extent / kDrawingPixels);  // cm of one pixel, about

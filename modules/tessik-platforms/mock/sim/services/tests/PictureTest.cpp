@@ -242,6 +242,20 @@ TEST_F(PictureTest, RunawayAndNonFiniteTrailsGiveABoundedPicture) {
     EXPECT_NE(toSvg(far).find(fmt::format("translate({:.2f} ", -far.minX)), std::string::npos);
 }
 
+// Written as floats, a frame round a small cluster far from the origin would have no width.
+TEST_F(PictureTest, ASmallClusterFarFromTheOriginGetsAFrameWithWidthAndHeight) {
+    config.world = {};
+    config.sensors.clear();
+    constexpr float kFar = 2.4e29f;
+    const float lost = std::numeric_limits<float>::quiet_NaN();  // neither robot nor start is drawn
+    config.startPoses.front().pose = {lost, lost, lost};
+    const Picture shown = picture({{kFar, 100, 0}, {kFar, 120, 0}}, {lost, lost, lost}, {{kFar, 130}});
+    EXPECT_LT(shown.minX, kFar);
+    EXPECT_GT(shown.maxX, kFar);
+    EXPECT_LT(shown.minY, shown.maxY);
+    EXPECT_TRUE(std::isfinite(shown.maxX) && std::isfinite(shown.minX));
+}
+
 TEST_F(PictureTest, SvgHasOneElementPerMarkAndFlipsY) {
     const Picture shown = picture({{11, 48, 0}}, pose);
     const std::string svg = toSvg(shown);
