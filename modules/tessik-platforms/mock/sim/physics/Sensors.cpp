@@ -71,6 +71,12 @@ std::uint16_t distanceReading(float distance, float range) {
     return static_cast<std::uint16_t>(std::min(raw, 1023.0f));
 }
 
+float distanceReach(const DriveConfig& robot, const WallGeometry& walls, const SimPose& pose, const SensorMount& mount) {
+    const SimPose spot = composePose(pose, mount.mountX - robot.pivotX, mount.mountY - robot.pivotY, 0.0f);
+    const float direction = mount.mountAngle + pose.heading;
+    return walls.castRay(spot.x, spot.y, std::cos(direction), std::sin(direction), mount.range);
+}
+
 std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const WallGeometry& walls, const SimPose& pose,
                                            std::uint8_t port) {
     const auto found = robot.sensors.find(port);
@@ -78,15 +84,13 @@ std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const WallG
         return std::nullopt;
     }
     const SensorMount& mount = found->second;
-    const SimPose spot = composePose(pose, mount.mountX - robot.pivotX, mount.mountY - robot.pivotY, 0.0f);
     switch (mount.kind) {
-    case SensorKind::LineSensor:
+    case SensorKind::LineSensor: {
+        const SimPose spot = composePose(pose, mount.mountX - robot.pivotX, mount.mountY - robot.pivotY, 0.0f);
         return isOnLine(robot.world, spot.x, spot.y) ? 0 : 1023;
-    case SensorKind::DistanceSensor: {
-        const float direction = mount.mountAngle + pose.heading;
-        return distanceReading(walls.castRay(spot.x, spot.y, std::cos(direction), std::sin(direction), mount.range),
-                               mount.range);
     }
+    case SensorKind::DistanceSensor:
+        return distanceReading(distanceReach(robot, walls, pose, mount), mount.range);
     }
     return std::nullopt;  // unknown kinds give no reading
 }

@@ -24,6 +24,10 @@ bool isOnLine(const SimWorld& world, float x, float y);
 // 188 from 45 cm on, rising to 727 below 10 cm and falling to 0 at contact.
 std::uint16_t distanceReading(float distance, float range);
 
+// How far (cm, at most its range) the distance sensor `mount` of a robot at `pose` sees
+// along its ray before a wall of `walls`.
+float distanceReach(const DriveConfig& robot, const WallGeometry& walls, const SimPose& pose, const SensorMount& mount);
+
 // The reading of the sensor mounted on analog `port` of a robot at `pose`, with the
 // walls of its world prepared in `walls`; none when no sensor of a known kind is
 // mounted there.

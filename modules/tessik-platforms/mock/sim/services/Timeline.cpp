@@ -1,6 +1,7 @@
 #include "sim/services/Timeline.hpp"
 
-#include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "sim/physics/Sensors.hpp"
 #include "sim/physics/WallGeometry.hpp"
@@ -26,14 +27,15 @@ TimelineSample Timeline::sample(const DriveSimulator& simulator, double at) {
             continue;
         }
         SensorSample& out = s.sensors[port];
-        const auto reading = sensorReading(robot, walls, s.pose, port);
+        std::optional<std::uint16_t> reading;
+        if (mount.kind == SensorKind::DistanceSensor) {
+            out.reach = distanceReach(robot, walls, s.pose, mount);  // one ray for the reach and the reading
+            reading = distanceReading(out.reach, mount.range);
+        } else {
+            reading = sensorReading(robot, walls, s.pose, port);
+        }
         out.mounted = reading.has_value();
         out.reading = reading.value_or(0);
-        if (mount.kind == SensorKind::DistanceSensor) {
-            const SimPose spot = composePose(s.pose, mount.mountX - robot.pivotX, mount.mountY - robot.pivotY, 0.0f);
-            const float direction = mount.mountAngle + s.pose.heading;
-            out.reach = walls.castRay(spot.x, spot.y, std::cos(direction), std::sin(direction), mount.range);
-        }
     }
     return s;
 }
