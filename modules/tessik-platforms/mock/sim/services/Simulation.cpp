@@ -126,30 +126,22 @@ void Simulation::locked(const std::function<void(DriveSimulator&)>& read) const 
 }
 
 SimPose Simulation::pose() const {
-    SimPose pose;
-    locked([&](DriveSimulator& sim) { pose = sim.pose(); });
-    return pose;
+    return lockedValue([&](DriveSimulator& sim) { return sim.pose(); });
 }
 
 float Simulation::yawRate() const {
-    float rate = 0.0f;
-    locked([&](DriveSimulator& sim) { rate = sim.yawRate(); });
-    return rate;
+    return lockedValue([&](DriveSimulator& sim) { return sim.yawRate(); });
 }
 
 std::vector<float> Simulation::wheelRates() const {
-    std::vector<float> rates;
-    locked([&](DriveSimulator& sim) {
-        const std::size_t driven = drivenWheels(sim.config).count;
-        rates.assign(sim.state.wheelRate.begin(), sim.state.wheelRate.begin() + static_cast<std::ptrdiff_t>(driven));
+    return lockedValue([&](DriveSimulator& sim) {
+        const auto driven = static_cast<std::ptrdiff_t>(drivenWheels(sim.config).count);
+        return std::vector<float>(sim.state.wheelRate.begin(), sim.state.wheelRate.begin() + driven);
     });
-    return rates;
 }
 
 std::vector<SimPose> Simulation::trail() const {
-    std::vector<SimPose> trail;
-    readTrail([&](const std::vector<SimPose>& poses) { trail = poses; });
-    return trail;
+    return lockedValue([&](DriveSimulator& sim) { return sim.state.trail.poses(); });
 }
 
 void Simulation::readTrail(const std::function<void(const std::vector<SimPose>&)>& read) const {
@@ -161,9 +153,7 @@ void Simulation::clearTrail() {
 }
 
 std::size_t Simulation::trailLimit() const {
-    std::size_t limit = 0;
-    locked([&](DriveSimulator& sim) { limit = sim.state.trail.limit(); });
-    return limit;
+    return lockedValue([&](DriveSimulator& sim) { return sim.state.trail.limit(); });
 }
 
 void Simulation::setTrailLimit(std::size_t limit) {
@@ -171,57 +161,39 @@ void Simulation::setTrailLimit(std::size_t limit) {
 }
 
 std::size_t Simulation::trailStride() const {
-    std::size_t stride = 0;
-    locked([&](DriveSimulator& sim) { stride = sim.state.trail.stride(); });
-    return stride;
+    return lockedValue([&](DriveSimulator& sim) { return sim.state.trail.stride(); });
 }
 
 bool Simulation::touching() const {
-    bool touching = false;
-    locked([&](DriveSimulator& sim) { touching = sim.touching(); });
-    return touching;
+    return lockedValue([&](DriveSimulator& sim) { return sim.touching(); });
 }
 
 std::vector<WallContact> Simulation::contacts() const {
-    std::vector<WallContact> contacts;
-    locked([&](DriveSimulator& sim) { contacts = sim.contacts(); });
-    return contacts;
+    return lockedValue([&](DriveSimulator& sim) { return sim.contacts(); });
 }
 
 bool Simulation::touchesBetween(float ax, float ay, float bx, float by) const {
-    bool touches = false;
-    locked([&](DriveSimulator& sim) { touches = sim.touchesBetween(ax, ay, bx, by); });
-    return touches;
+    return lockedValue([&](DriveSimulator& sim) { return sim.touchesBetween(ax, ay, bx, by); });
 }
 
 std::uint64_t Simulation::contactCount() const {
-    std::uint64_t count = 0;
-    locked([&](DriveSimulator& sim) { count = sim.state.contactLog.count(); });
-    return count;
+    return lockedValue([&](DriveSimulator& sim) { return sim.state.contactLog.count(); });
 }
 
 double Simulation::distance() const {
-    double travelled = 0.0;
-    locked([&](DriveSimulator& sim) { travelled = sim.state.distance; });
-    return travelled;
+    return lockedValue([&](DriveSimulator& sim) { return sim.state.distance; });
 }
 
 std::vector<ContactEvent> Simulation::contactEvents() const {
-    std::vector<ContactEvent> events;
-    locked([&](DriveSimulator& sim) { events = sim.state.contactLog.events(); });
-    return events;
+    return lockedValue([&](DriveSimulator& sim) { return sim.state.contactLog.events(); });
 }
 
 double Simulation::time() const {
-    double time = 0.0;
-    locked([&](DriveSimulator& sim) { time = sim.state.time; });
-    return time;
+    return lockedValue([&](DriveSimulator& sim) { return sim.state.time; });
 }
 
 std::vector<TimelineSample> Simulation::timeline() const {
-    std::vector<TimelineSample> samples;
-    locked([&](DriveSimulator& sim) { samples = recorded->samples(sim); });
-    return samples;
+    return lockedValue([&](DriveSimulator& sim) { return recorded->samples(sim); });
 }
 
 Picture Simulation::picture() const {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sim/physics/Contact.hpp"
@@ -79,6 +81,14 @@ public:
 private:
     // Runs `read` on the simulator under the state's simulator mutex.
     void locked(const std::function<void(DriveSimulator&)>& read) const;
+
+    // The same, returning what `read` returns.
+    template <typename Read>
+    auto lockedValue(Read read) const {
+        std::optional<std::invoke_result_t<Read, DriveSimulator&>> result;
+        locked([&](DriveSimulator& sim) { result.emplace(read(sim)); });
+        return std::move(*result);
+    }
 
     DriveConfig configuration;  // never changed after construction
     std::shared_ptr<DriveSimulator> simulator;
