@@ -212,7 +212,7 @@ def test_a_row_replays_alone_bit_for_bit(files, tmp_path):
     result = sim.sweep(program, board=board, seeds=[3, 11], start_jitter=(8, 15), params={"gain": [0.5, 3]},
                        workers=2, seconds=5, progress=False)
     assert [r.success for r in result.runs] == [True, True, False, False]
-    assert result.runs[0].end_pose != result.runs[1].end_pose  # the seed matters
+    assert result.runs[0].end_pose != result.runs[1].end_pose  # different seeds, different runs
     for row in (result.runs[1], result.runs[2]):
         replay = shlex.split(row.replay)
         assert replay[:4] == ["python", "-m", "devio.sim", "run"] and "--start" in replay

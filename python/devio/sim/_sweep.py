@@ -50,14 +50,14 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
           start_jitter: tuple[float, float] | None = None, params: Mapping[str, Sequence] | None = None,
           workers: int | None = None, scheduler=None, seconds: float = 60.0, time_limit: float | None = None,
           out: str | os.PathLike | None = None, progress: bool | None = None) -> SweepResult:
-    """Runs the program file `program` once per seed (a count N means seeds 0 to N-1) under
-    every combination of `params` ({name: values}; the program reads them as
+    """Runs the program file `program` once per seed (a whole number k stands for 0 to
+    k - 1) under every combination of `params` ({name: values}; the program reads them as
     devio.sim.params), each run a `python -m devio.sim run` process of its own with at most
     `seconds` simulated and `time_limit` wall-clock seconds (default 60 + seconds).
 
     `start_jitter` (cm, deg) moves each run's start from the board's first start by an
-    amount the run's seed picks, so that SweepRun.replay (`run --seed N --start ...`) repeats a row
-    exactly. The runs go to `workers` processes at a time on this machine (default one per
+    amount drawn from the run's seed, so that the row's own `run --seed ... --start ...`
+    command (SweepRun.replay) repeats it exactly. The runs go to `workers` processes at a time on this machine (default one per
     core) or, given `scheduler` (an address or a distributed.Client), to a Dask cluster. A
     crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows
     it has (`interrupted`). `out`: a folder for results.csv, results.json, summary.txt and

@@ -97,7 +97,8 @@ class Start:
 
 def jittered_start(base: Start, seed: int, cm: float, deg: float) -> Start:
     """`base` moved to a point drawn uniformly from the disc of radius `cm` around it and
-    turned by up to ±`deg`, as the seed alone picks them (the same on every machine)."""
+    turned by up to ±`deg`, drawn from `seed` and nothing else, so every machine draws
+    the same start."""
     draw = random.Random(f"start jitter {seed}")
     radius, angle = cm * math.sqrt(draw.random()), draw.uniform(0.0, 2.0 * math.pi)
     turn = draw.uniform(-deg, deg)
@@ -117,7 +118,7 @@ class PlannedRun:
 
 
 def seed_list(seeds: int | Iterable[int]) -> list[int]:
-    """`seeds` as a list: a count N means the seeds 0 to N-1."""
+    """`seeds` as a list: a whole number k stands for the seeds 0 to k - 1."""
     if isinstance(seeds, int):
         if seeds < 1:
             raise ValueError(f"seeds must be at least 1, not {seeds}")
