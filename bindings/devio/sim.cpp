@@ -267,12 +267,14 @@ void registerSim(py::module_& m) {
     auto simModule = m.def_submodule(
         "sim", "The drive simulator of the mock platform: describe a robot and its world, attach a Simulator, run "
                "it on a virtual clock, inspect what the program commanded and draw where the robot went.");
+    registerSimObjects(simModule);  // before World, whose signature names Object
     registerSimTypes(simModule);
     registerSimState(simModule);
     registerContacts(simModule);
     registerSimulator(simModule);
     registerSimPicture(simModule);
     registerSimTimeline(simModule);
+    registerSimObjectStates(simModule);
     registerSimPackage(m, simModule);
 }
 

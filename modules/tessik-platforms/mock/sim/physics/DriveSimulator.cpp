@@ -37,6 +37,7 @@ DriveSimulator::DriveSimulator(DriveConfig configuration)
     : config(std::move(configuration)), wallGeometry(config.world), rng(config.seed), imuModel(config.seed) {
     state.contacts.reserve(kMaxContacts);
     nearWalls.reserve(64);
+    resetObjects();
     if (!config.startPoses.empty()) {
         placeAt(config.startPoses.front().pose);
     } else {
@@ -52,6 +53,7 @@ void DriveSimulator::placeAt(const SimPose& where) {
 void DriveSimulator::setWorld(SimWorld world) {
     config.world = std::move(world);
     wallGeometry = WallGeometry(config.world);
+    resetObjects();
     updateContacts(false);
 }
 

@@ -14,6 +14,7 @@
 #include "sim/physics/Contact.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/ImuModel.hpp"
+#include "sim/physics/ObjectState.hpp"
 #include "sim/physics/PositionControl.hpp"
 #include "sim/physics/SimPose.hpp"
 #include "sim/physics/Trail.hpp"
@@ -35,6 +36,7 @@ struct DriveState {
     std::vector<WallContact> contacts;  // the walls the footprint touches now, by wall index
     ContactLog contactLog;              // the starts of contact so far
     PositionMoves moves{};              // position moves, by motor port
+    std::vector<ObjectState> objects;   // by index in world.objects
 };
 
 // Not thread-safe: the mock hardware state makes every call under its simulator mutex.
@@ -93,6 +95,10 @@ private:
     std::optional<std::size_t> wheelOfPort(std::uint8_t port) const;
     // Finds the contacts of the current pose; a step counts a start of contact.
     void updateContacts(bool afterStep);
+    // Puts every object of the world at its start, at rest.
+    void resetObjects();
+    // Moves the objects on to the simulated time of now, `dt` after their last move.
+    void moveObjects(float dt);
 
     WallGeometry wallGeometry;
     std::vector<std::uint32_t> nearWalls;  // scratch for wall queries

@@ -79,6 +79,7 @@ void DriveSimulator::step(float dt) {
         composePose(state.pose, body.forward * 100.0f * dt, body.lateral * 100.0f * dt, body.yaw * dt);
     state.pose = wallGeometry.empty() ? target : simulateSegment(state.pose, target, config, wallGeometry, nearWalls);
     state.time += static_cast<double>(dt);
+    moveObjects(dt);
     state.distance +=
         std::hypot(static_cast<double>(state.pose.x) - before.x, static_cast<double>(state.pose.y) - before.y);
     state.trail.push(state.pose);
