@@ -8,6 +8,7 @@ from devio.sim._board import Board, BoardError, load_board
 from devio.sim._params import param, params
 from devio.sim._replay import replay_html, save_replay
 from devio.sim._runner import RunResult, run
+from devio.sim._score import scoring
 from devio.sim._sweep import sweep
 from devio.sim._sweep_result import SweepResult, SweepRun
 from devio.sim._virtual_time import virtual_time

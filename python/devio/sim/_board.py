@@ -15,6 +15,13 @@ file that can be shared and run with `python -m devio.sim run PROGRAM.py --world
     points = [[30, 40], [130, 40]]
     thickness = 3
 
+    [[objects]]                  # shape "box" (length, width) or "cylinder" (diameter), cm;
+    shape = "cylinder"           # x, y in cm, heading_deg; mass in kg; friction against the
+    x = 100                      # floor; a path of [x, y] points and a speed in cm/s make a
+    y = 50                       # moving obstacle; name, a label
+    diameter = 6.6
+    mass = 0.35
+
     [[starts]]                   # the first is where a run starts unless told otherwise
     x = 30
     y = 50
@@ -173,14 +180,15 @@ class _Reader:
             self.fail((*where, key), f"must be true or false, not {value!r}")
         return value
 
-    def points(self, table, where):
-        value = table.get("points")
-        if not isinstance(value, list) or len(value) < 2:
-            self.fail((*where, "points"), "must list at least two [x, y] points, e.g. [[0, 0], [50, 0]]")
+    def points(self, table, where, key="points", least=2):
+        value = table.get(key)
+        if not isinstance(value, list) or len(value) < least:
+            self.fail((*where, key), f"must list at least {'two [x, y] points' if least == 2 else 'one [x, y] point'}"
+                                     ", e.g. [[0, 0], [50, 0]]")
         for point in value:
             if (not isinstance(point, list) or len(point) != 2
                     or not all(isinstance(c, (int, float)) and not isinstance(c, bool) for c in point)):
-                self.fail((*where, "points"), f"every point is [x, y] in cm, not {point!r}")
+                self.fail((*where, key), f"every point is [x, y] in cm, not {point!r}")
         return [(float(x), float(y)) for x, y in value]
 
     def made(self, where, table, make, *args, **kwargs):
@@ -212,11 +220,39 @@ def _shapes(reader, board, key, make):
     return shapes
 
 
+_OBJECT_SIZES = {"box": ("length", "width"), "cylinder": ("diameter",)}
+_OBJECT_FIELDS = ("shape", "name", "x", "y", "heading_deg", "length", "width", "diameter", "mass", "friction",
+                  "speed", "path")
+
+
+def _object(reader, item, at):
+    shape = reader.text(item, at, "shape", "box")
+    if shape not in _OBJECT_SIZES:
+        reader.fail((*at, "shape"), f'must be "box" or "cylinder", not {shape!r}')
+    for key in ("length", "width", "diameter"):
+        if key in item and key not in _OBJECT_SIZES[shape]:
+            reader.fail((*at, key), f"a {shape} has no {key}: its size is its {' and '.join(_OBJECT_SIZES[shape])}")
+    kwargs = {key: reader.number(item, at, key)
+              for key in (*_OBJECT_SIZES[shape], "mass", "friction", "speed") if key in item}
+    if "path" in item:
+        kwargs["path"] = reader.points(item, at, "path", least=1)
+    x, y = reader.number(item, at, "x"), reader.number(item, at, "y")
+    heading = math.radians(reader.number(item, at, "heading_deg", 0))
+    make = sim.Box if shape == "box" else sim.Cylinder
+    return reader.made(at, item, make, x, y, heading, name=reader.text(item, at, "name", ""), **kwargs)
+
+
+def _objects(reader, board):
+    where = ("objects",)
+    items = reader.tables(board.get("objects", []), where, _OBJECT_FIELDS)
+    return [_object(reader, item, (*where, i)) for i, item in enumerate(items)]
+
+
 def _world(reader, board):
     arena = reader.table(board.get("arena", {}), ("arena",), ("width", "height"))
     shapes = _shapes(reader, board, "walls", sim.Wall) + _shapes(reader, board, "lines", sim.Line)
     size = (reader.number(arena, ("arena",), "width", 0), reader.number(arena, ("arena",), "height", 0))
-    return reader.made(("arena",), arena, sim.World, *size, shapes)
+    return reader.made(("arena",), arena, sim.World, *size, shapes, _objects(reader, board))
 
 
 def _starts(reader, board):
@@ -316,8 +352,8 @@ def _robot(reader, board):
 
 
 def load_board(path):
-    """Reads the board file at `path` (TOML): the arena with its walls and floor lines, the
-    start poses and the robot. Raises BoardError (a ValueError) naming the file, the line and
+    """Reads the board file at `path` (TOML): the arena with its walls, floor lines and
+    objects, the start poses and the robot. Raises BoardError (a ValueError) naming the file, the line and
     the field of a fault, FileNotFoundError for a missing file."""
     path = Path(os.fspath(path))
     text = path.read_text(encoding="utf-8")
@@ -328,7 +364,7 @@ def load_board(path):
         message = re.sub(r"\s*\(at line \d+, column \d+\)", "", str(error))
         raise BoardError(path, int(at[1]) if at else None, None, message) from None
     reader = _Reader(path, text)
-    reader.table(board, (), ("name", "arena", "walls", "lines", "starts", "robot"))
+    reader.table(board, (), ("name", "arena", "walls", "lines", "objects", "starts", "robot"))
     name = reader.text(board, (), "name", path.stem)
     return Board(name=name, world=_world(reader, board), robot=_robot(reader, board),
                  starts=_starts(reader, board), path=path)

@@ -18,6 +18,7 @@ from devio import sim
 from devio.sim._board import Board, load_board
 from devio.sim._limit_watch import LimitWatch
 from devio.sim._params import run_params
+from devio.sim._score import run_scoring
 from devio.sim._virtual_time import TimeLimitReached, VirtualTime
 
 TRAIL_POINTS = 500  # at most this many trail points in to_dict()
@@ -26,6 +27,14 @@ TRAIL_POINTS = 500  # at most this many trail points in to_dict()
 def _trail_points(simulator):
     """(x, y) of the start pose and of every pose after it, in cm."""
     return [(p.x, p.y) for p in [simulator.start, *simulator.trail]]
+
+
+def end_objects(simulator):
+    """Each object's end pose: name, shape ("box", "cylinder"), x and y in cm, heading in
+    degrees, and whether it is a moving obstacle; in the order of the world's objects."""
+    return [{"name": described.name, "shape": described.shape.name.lower(), "x": now.pose.x, "y": now.pose.y,
+             "heading_deg": math.degrees(now.pose.heading), "moving": described.moving}
+            for described, now in zip(simulator.world.objects, simulator.objects)]
 
 
 def _thinned(points, most):
@@ -51,6 +60,8 @@ class RunResult:
     wall_contacts: int
     end_pose: Any  # devio.sim.Pose
     simulator: Any = field(repr=False)  # the detached devio.sim.Simulator
+    objects: list[dict] = field(default_factory=list)  # each object's end pose (see end_objects)
+    score: float | None = None  # what the program's scoring function made of the run
     value: Any = field(default=None, repr=False)  # what a callable program returned
     traceback: str | None = field(default=None, repr=False)  # of the exception, program frames only
 
@@ -72,6 +83,8 @@ class RunResult:
                 "y": self.end_pose.y,
                 "heading_deg": math.degrees(self.end_pose.heading),
             },
+            "objects": [dict(o) for o in self.objects],
+            "score": self.score,
             "trail": [[round(x, 3), round(y, 3)] for x, y in _thinned(trail, TRAIL_POINTS)],
         }
 
@@ -149,8 +162,24 @@ def _start_pose(start, board):
 READ_COST = 1e-4  # s of simulated time each read costs in a run, so busy-waits advance
 
 
+def _scored(result, function):
+    """`result` with its score: what `function` returns for it, as a float. A scoring
+    function that fails, or returns something other than a number, fails the run."""
+    try:
+        value = function(result)
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise TypeError(f"the scoring function returned {value!r}, not a number")
+        result.score = float(value)
+    except Exception as exception:
+        if result.success:  # a program's own failure tells more
+            result.success, result.outcome = False, "exception"
+            result.error = f"score: {type(exception).__name__}: {exception}"
+            result.traceback = _program_traceback(exception)
+    return result
+
+
 def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0, seed=0, params=None,
-        progress=None, read_cost=READ_COST):
+        progress=None, read_cost=READ_COST, score=None):
     """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator
     of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
 
@@ -165,7 +194,11 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     in a loop that only reads devices, soon after the reads bring the clock to the limit,
     where they stop. Returns a RunResult; the program's exception or exit does not
     propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit
-    unsigned number or a read cost out of its range."""
+    unsigned number or a read cost out of its range.
+
+    `score(result)`, or the function the program names with @devio.sim.scoring, is called
+    with the RunResult once the program has ended; the number it returns is the result's
+    `score`. A scoring function that raises or returns no number fails the run."""
     if not math.isfinite(seconds) or seconds <= 0:
         raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
     if not 0 <= seed < 2**32:
@@ -185,7 +218,8 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     simulator = sim.Simulator(robot, world, start, seed=seed)
     value, error, exit_code, outcome = None, None, None, "finished"
     on_advance = (lambda: progress(simulator)) if progress is not None else None
-    with run_params(params), simulator.attach(clock), VirtualTime(clock, until=seconds, on_advance=on_advance):
+    with (run_params(params), run_scoring(score) as scoring, simulator.attach(clock),
+          VirtualTime(clock, until=seconds, on_advance=on_advance)):
         try:
             with LimitWatch(clock, seconds, TimeLimitReached):
                 value = call()
@@ -197,7 +231,8 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         except Exception as exception:  # the program's failure is the run's result
             error = exception
             outcome = "exception"
-    return RunResult(
+        score = scoring()
+    result = RunResult(
         seed=seed,
         params=params,
         success=error is None and exit_code in (None, 0),
@@ -211,4 +246,6 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         simulator=simulator,
         value=value,
         traceback=None if error is None else _program_traceback(error),
+        objects=end_objects(simulator),
     )
+    return result if score is None else _scored(result, score)

@@ -106,6 +106,7 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
                         success=bool(row["success"]), outcome=row["outcome"], error=row["error"],
                         exit_code=row["exit_code"], sim_seconds=row["sim_seconds"], distance_cm=row["distance_cm"],
                         wall_contacts=row["wall_contacts"], end_pose=row["end_pose"],
+                        objects=row["objects"], score=row["score"],
                         wall_seconds=row["wall_seconds"], replay=replay_command(task | as_given),
                         trail=row["trail"])
                     if bar:

@@ -40,6 +40,8 @@ class SweepRun:
     wall_seconds: float | None
     replay: str  # the command that repeats this run alone
     trail: list = field(default_factory=list, repr=False, compare=False)
+    objects: list | None = None  # each object's end pose, as RunResult.objects
+    score: float | None = None  # what the program's scoring function gave the run
 
     def to_dict(self) -> dict:
         """The row as JSON writes it (without the trail)."""
@@ -87,6 +89,11 @@ class SweepResult:
     def failures(self) -> list[SweepRun]:
         return [run for run in self.runs if not run.success]
 
+    @property
+    def scores(self) -> list[float]:
+        """The scores of the runs that have one, in plan order."""
+        return [run.score for run in self.runs if run.score is not None]
+
     def worst(self, count: int = 10) -> list[SweepRun]:
         return sorted(self.runs, key=SweepRun.badness)[:count]
 
@@ -111,6 +118,7 @@ class SweepResult:
             "by_params": [{"params": p, "successes": ok, "runs": n, "low": lo, "high": hi}
                           for p, ok, n, (lo, hi) in self.by_params() if p],
             "worst": [run.index for run in self.worst()],
+            "score": _score_summary(self.scores),
             "wall_seconds": self.wall_seconds,
         }
 
@@ -123,6 +131,10 @@ class SweepResult:
         if self.runs:
             lines.append(f"success {self.successes}/{len(self.runs)} = {100 * self.success_rate:.1f} %, "
                          f"{100 * self.confidence:g} % interval {100 * low:.1f}-{100 * high:.1f} % (Wilson score)")
+        if self.scores:
+            score = _score_summary(self.scores)
+            lines.append(f"score: mean {score['mean']:g}, total {score['total']:g}, from {score['min']:g} to "
+                         f"{score['max']:g} over {score['runs']} scored runs")
         combinations = [row for row in self.by_params() if row[0]]
         if len(combinations) > 1:
             lines.append("by parameters:")
@@ -148,12 +160,17 @@ class SweepResult:
         return path
 
     def save_csv(self, path) -> pathlib.Path:
-        """One line per run; a column per parameter, the end pose in three columns."""
+        """One line per run; a column per parameter, the end pose in three columns, the score,
+        and each object's end pose in three more (named by the object's name, else its index)."""
         import csv
 
         names = list(dict.fromkeys(name for run in self.runs for name in run.params))
+        objects = max((len(run.objects) for run in self.runs if run.objects), default=0)
+        labels = [_object_label(self.runs, i) for i in range(objects)]
         columns = ["seed", *names, "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm",
-                   "wall_contacts", "end_x", "end_y", "end_heading_deg", "start", "wall_seconds", "replay"]
+                   "wall_contacts", "end_x", "end_y", "end_heading_deg", "score",
+                   *(f"{label}_{axis}" for label in labels for axis in ("x", "y", "heading_deg")),
+                   "start", "wall_seconds", "replay"]
         path = pathlib.Path(path)
         with path.open("w", newline="") as file:
             writer = csv.writer(file)
@@ -163,7 +180,10 @@ class SweepResult:
                 writer.writerow([run.seed, *(run.params.get(name, "") for name in names), run.success, run.outcome,
                                  run.error or "", _cell(run.exit_code), _cell(run.sim_seconds),
                                  _cell(run.distance_cm), _cell(run.wall_contacts), _cell(pose.get("x")),
-                                 _cell(pose.get("y")), _cell(pose.get("heading_deg")), run.start or "",
+                                 _cell(pose.get("y")), _cell(pose.get("heading_deg")), _cell(run.score),
+                                 *(_cell((run.objects[i] if run.objects and i < len(run.objects) else {}).get(axis))
+                                   for i in range(objects) for axis in ("x", "y", "heading_deg")),
+                                 run.start or "",
                                  _cell(run.wall_seconds), run.replay])
         return path
 
@@ -188,6 +208,21 @@ class SweepResult:
         summary.write_text(self.summary_text(worst=None) + "\n")
         self.files["summary"] = summary
         return self.files
+
+
+def _score_summary(scores: list[float]) -> dict | None:
+    if not scores:
+        return None
+    return {"runs": len(scores), "mean": sum(scores) / len(scores), "total": sum(scores), "min": min(scores),
+            "max": max(scores)}
+
+
+def _object_label(runs: list[SweepRun], index: int) -> str:
+    """The CSV name of object `index`: its name in the first run that has it, else "object{index}"."""
+    for run in runs:
+        if run.objects and index < len(run.objects) and run.objects[index].get("name"):
+            return run.objects[index]["name"]
+    return f"object{index}"
 
 
 def _cell(value) -> str:
