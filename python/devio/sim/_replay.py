@@ -12,7 +12,8 @@ import pathlib
 import re
 
 # Marks of the picture that show the end of the run; the replay draws them as time goes.
-LIVE = frozenset({"caption", "trail", "contact", "footprint", "heading", "pose", "sensor", "ray"})
+LIVE = frozenset({"caption", "trail", "contact", "footprint", "heading", "pose", "sensor", "ray", "object",
+                  "object-path"})
 MARK = re.compile(r'<\w+ class="(?P<role>[^"]*)"')
 STROKE = re.compile(r' stroke="([^"]*)"')
 
@@ -57,7 +58,17 @@ def _timeline(simulator):
         "motors": {port: [_number(s.motor_rates[port], 3) for s in samples] for port in ports},
         "readings": {s.port: [sample.readings.get(s.port) for sample in samples] for s in sensors},
         "reaches": {s.port: [_number(sample.reaches.get(s.port, 0.0), 2) for sample in samples] for s in sensors},
+        "objects": _objects(simulator, samples),
     }
+
+
+def _objects(simulator, samples):
+    """Each object's size and shape, and its pose at every sample."""
+    return [{"name": o.name, "shape": o.shape.name.lower(), "length": o.length, "width": o.width, "moving": o.moving,
+             "x": [_number(s.objects[k].x, 2) for s in samples],
+             "y": [_number(s.objects[k].y, 2) for s in samples],
+             "heading": [_number(s.objects[k].heading, 4) for s in samples]}
+            for k, o in enumerate(simulator.world.objects)]
 
 
 def _contacts(simulator):
@@ -68,7 +79,8 @@ def _contacts(simulator):
 def replay_html(simulator):
     """One self-contained HTML page (inline SVG and script; no network, no external script or font)
     that replays the simulator's timeline: play and pause, a time slider, playback speed, the
-    footprint, the sensor rays with their readings, the trail so far and the motor commands over time."""
+    footprint, the sensor rays with their readings, the trail so far, the objects with the paths
+    they took so far and the motor commands over time."""
     picture, colours = _background(simulator)
     data = {"name": simulator.robot.name, "colours": colours or ["#1f77b4"], "contacts": _contacts(simulator),
             **_timeline(simulator)}

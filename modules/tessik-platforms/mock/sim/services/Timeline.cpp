@@ -18,6 +18,10 @@ TimelineSample Timeline::sample(const DriveSimulator& simulator, double at) {
     s.time = at;
     s.pose = simulator.state.pose;
     s.motorRates = simulator.state.targetRate;
+    s.objects.reserve(simulator.state.objects.size());
+    for (const ObjectState& object : simulator.state.objects) {
+        s.objects.push_back(object.pose);
+    }
     const DriveConfig& robot = simulator.config;
     // The simulator's own wall index: building one per sample would cost more than the
     // steps between samples in a world of many walls.

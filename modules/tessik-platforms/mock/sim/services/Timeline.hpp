@@ -1,6 +1,6 @@
 #pragma once
 // What an attached simulator did over simulated time, for replays: the pose, the motor
-// commands and what every mounted sensor reads, sampled at regular simulated times.
+// commands, what every mounted sensor reads and where each object is, sampled at regular simulated times.
 //
 // Memory is bounded: samples are taken every `interval` seconds (first every step of the
 // state's 0.05 s cap or less), and when kMaxSamples are held every second one is dropped
@@ -31,6 +31,7 @@ struct TimelineSample {
     SimPose pose;
     std::array<float, kMotorPorts> motorRates{};  // rad/s commanded on each motor port (the wheel target)
     std::array<SensorSample, kTimelinePorts> sensors{};
+    std::vector<SimPose> objects{};  // each object's centre and heading, in world.objects order
 };
 
 class Timeline {
