@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/physics/Contact.hpp"
+#include "sim/physics/ContactMotion.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/ImuModel.hpp"
 #include "sim/physics/ObjectState.hpp"
@@ -93,8 +94,9 @@ public:
 private:
     // The wheel driven by `port`, if any: the lowest-numbered one wins.
     std::optional<std::size_t> wheelOfPort(std::uint8_t port) const;
-    // Finds the contacts of the current pose; a step counts a start of contact.
-    void updateContacts(bool afterStep);
+    // Finds the contacts of the current pose. Unless the step logged its own starts of
+    // contact on the way, a step that ends touching a wall after touching none counts as one.
+    void updateContacts(bool afterStep, bool startsLogged = false);
     // Puts every object of the world at its start, at rest.
     void resetObjects();
     // Moves the objects on to the simulated time of now, `dt` after their last move.
@@ -102,6 +104,8 @@ private:
 
     WallGeometry wallGeometry;
     std::vector<std::uint32_t> nearWalls;  // scratch for wall queries
+    ContactMotion contactMotion;           // steps that come near a wall
+    std::vector<ContactStart> contactStarts;  // scratch for a step's starts of contact
 
     std::mt19937 rng;
     std::normal_distribution<float> bemfNoise;  // standard normal; config holds mean and spread

@@ -1,0 +1,108 @@
+#pragma once
+// Rigid bodies in the plane, seen from above, moved by a 2-D physics engine: contact
+// manifolds, friction, and continuous collision (a fast body does not pass through a
+// thin one). The engine stays behind this interface: no type of it appears here, so the
+// simulator's services, bindings and Python never see it.
+//
+// Units: cm, rad, s; masses in kg (a density is kg per cm^2 of outline). A body has an
+// origin (what pose() and setPose() describe) and shapes fixed to it in its own frame.
+//
+// Every shape carries the engine's skin, kSkin thick: contacts act between skins, and
+// the engine keeps touching skins overlapping by about half that. An Inside edge puts
+// the skin within the given outline, so the outline is the body's exact edge (moving
+// bodies); an Outside edge puts it around the outline (walls, and every segment), so a
+// body comes to rest kSkin / 2 off it rather than in it.
+//
+// Runs repeat bit for bit: the same calls in the same order give the same results.
+// Not thread-safe.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tessik::sim {
+
+// The engine's contact skin, cm.
+inline constexpr float kSkin = 0.01f;
+
+enum class BodyKind : std::uint8_t {
+    Static,     // never moves (walls, the arena)
+    Kinematic,  // moves at the velocity it is given, pushed by nothing
+    Dynamic,    // moves at its velocity as contacts allow
+};
+
+enum class Edge : std::uint8_t { Inside, Outside };
+
+struct BodyPose {
+    float x = 0.0f;  // cm, the body's origin in the world
+    float y = 0.0f;
+    float angle = 0.0f;  // rad, counter-clockwise; not wrapped
+};
+
+struct BodyVelocity {
+    float x = 0.0f;  // cm/s, of the body's origin
+    float y = 0.0f;
+    float angular = 0.0f;  // rad/s
+};
+
+struct Material {
+    float friction = 0.3f;  // coefficient; a contact takes the lower of its two bodies'
+    float density = 0.01f;  // kg/cm^2 (a Dynamic body's mass and inertia come from it)
+};
+
+using BodyId = std::uint32_t;
+
+// Where one body touches another now.
+struct Touch {
+    BodyId other = 0;
+    std::int32_t tag = 0;  // the touched shape's tag
+    float x = 0.0f;  // world cm, the middle of the touching points
+    float y = 0.0f;
+    float normalX = 0.0f;  // unit, from the other body toward this one
+    float normalY = 0.0f;
+};
+
+class RigidWorld {
+public:
+    RigidWorld();
+    ~RigidWorld();
+    RigidWorld(RigidWorld&&) noexcept;
+    RigidWorld& operator=(RigidWorld&&) noexcept;
+    RigidWorld(const RigidWorld&) = delete;
+    RigidWorld& operator=(const RigidWorld&) = delete;
+
+    // A body without shapes yet; ids are never reused.
+    BodyId addBody(BodyKind kind, const BodyPose& at);
+    // Shapes carry a caller's tag, which touches() reports: many walls can be the shapes
+    // of one static body, told apart by their tags, at no cost per step for each.
+    // A rectangle with centre (cx, cy) and `angle` in the body's frame.
+    void addBox(BodyId body, float cx, float cy, float angle, float halfLength, float halfWidth, Edge edge,
+                const Material& material, std::int32_t tag = 0);
+    // A disc about (cx, cy) in the body's frame.
+    void addCircle(BodyId body, float cx, float cy, float radius, const Material& material, std::int32_t tag = 0);
+    // A segment of no thickness between two points of the body's frame (its skin outside).
+    void addSegment(BodyId body, float x1, float y1, float x2, float y2, const Material& material,
+                    std::int32_t tag = 0);
+    // Drops the body's shapes (it keeps its place and velocity).
+    void clearShapes(BodyId body);
+    void removeBody(BodyId body);
+    bool has(BodyId body) const;
+
+    void setPose(BodyId body, const BodyPose& pose);
+    BodyPose pose(BodyId body) const;
+    void setVelocity(BodyId body, const BodyVelocity& velocity);
+    BodyVelocity velocity(BodyId body) const;
+    void setFriction(BodyId body, float friction);
+
+    // Advances every body by `seconds` (> 0).
+    void step(float seconds);
+
+    // The bodies that touch `body` now (their skins meet), into `touches` (cleared first).
+    void touches(BodyId body, std::vector<Touch>& touches) const;
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> engine;
+};
+
+}  // namespace tessik::sim
