@@ -81,7 +81,7 @@ void ContactMotion::reset() {
     madeLength = -1.0f;
 }
 
-void ContactMotion::build(const WallGeometry& walls) {
+void ContactMotion::build(const WallGeometry& walls, WorldExtras* extras) {
     // All the walls are shapes of one static body, so a thousand cost no more per step
     // than ten: the engine only looks at those near the robot.
     wallBody = rigid.addBody(BodyKind::Static, {});
@@ -98,6 +98,9 @@ void ContactMotion::build(const WallGeometry& walls) {
         }
     }
     robot = rigid.addBody(BodyKind::Dynamic, {});
+    if (extras != nullptr) {
+        extras->built(rigid);
+    }
     built = true;
 }
 
@@ -124,10 +127,10 @@ void ContactMotion::fit(const DriveConfig& config) {
 
 MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocity, float dt,
                                const DriveConfig& config, const WallGeometry& walls, bool touching,
-                               std::vector<ContactStart>& starts) {
+                               std::vector<ContactStart>& starts, WorldExtras* extras) {
     starts.clear();
     if (!built) {
-        build(walls);
+        build(walls, extras);
     }
     fit(config);
     if (!leftValid || from.x != left.x || from.y != left.y || from.heading != left.heading) {
@@ -143,6 +146,9 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
         const float s = std::sin(heading);
         rigid.setVelocity(robot, {c * velocity.forward - s * velocity.lateral,
                                   s * velocity.forward + c * velocity.lateral, velocity.yaw});
+        if (extras != nullptr) {
+            extras->substep(rigid, substep);
+        }
         rigid.step(substep);
         rigid.touches(robot, scratch);
         const bool touchingNow = !scratch.empty();

@@ -58,6 +58,17 @@ struct MoveResult {
 bool sweepClear(const SimPose& from, const SimPose& to, const DriveConfig& robot, const WallGeometry& walls,
                 std::vector<std::uint32_t>& near);
 
+// Bodies of the rigid world besides the walls and the robot: made with the world, and
+// told of every internal step before the engine takes it.
+class WorldExtras {
+public:
+    virtual void built(RigidWorld& world) = 0;
+    virtual void substep(RigidWorld& world, float seconds) = 0;
+
+protected:
+    ~WorldExtras() = default;
+};
+
 class ContactMotion {
 public:
     // Forgets the walls: the next move takes them in anew (a new world).
@@ -68,14 +79,15 @@ public:
     // touched a wall at the start; every start of contact on the way goes into `starts`
     // (cleared first).
     MoveResult move(const SimPose& from, const DriveVelocity& velocity, float dt, const DriveConfig& robot,
-                       const WallGeometry& walls, bool touching, std::vector<ContactStart>& starts);
+                       const WallGeometry& walls, bool touching, std::vector<ContactStart>& starts,
+                       WorldExtras* extras = nullptr);
 
     // The rigid-body world, for bodies other than the walls and the robot.
     RigidWorld& world() { return rigid; }
     BodyId robotBody() const { return robot; }
 
 private:
-    void build(const WallGeometry& walls);
+    void build(const WallGeometry& walls, WorldExtras* extras);
     void fit(const DriveConfig& config);
 
     bool built = false;

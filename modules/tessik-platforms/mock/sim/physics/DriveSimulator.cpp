@@ -61,11 +61,12 @@ void DriveSimulator::setWorld(SimWorld world) {
 void DriveSimulator::updateContacts(bool afterStep, bool startsLogged) {
     const bool wasTouching = touching();
     findContacts(state.pose, config, wallGeometry, nearWalls, state.contacts);
+    addObjectContacts();
     if (afterStep && !startsLogged && !wasTouching && touching()) {
         const WallContact& first = *std::max_element(
             state.contacts.begin(), state.contacts.end(),
             [](const WallContact& a, const WallContact& b) { return a.depth < b.depth; });
-        state.contactLog.record({state.time, first.x, first.y, first.wall});
+        state.contactLog.record({state.time, first.x, first.y, first.wall, first.object});
     }
 }
 
@@ -156,6 +157,13 @@ std::int32_t DriveSimulator::motorBemf(std::uint8_t port) {
 }
 
 std::optional<std::uint16_t> DriveSimulator::analogValue(std::uint8_t port) {
+    const auto mount = config.sensors.find(port);
+    if (!objectWalls.empty() && mount != config.sensors.end() && mount->second.kind == SensorKind::DistanceSensor) {
+        // Objects block the ray as walls do.
+        const float reach = std::min(distanceReach(config, wallGeometry, state.pose, mount->second),
+                                     distanceReach(config, objectWalls, state.pose, mount->second));
+        return distanceReading(reach, mount->second.range);
+    }
     return sensorReading(config, wallGeometry, state.pose, port);
 }
 
@@ -164,7 +172,9 @@ std::optional<bool> DriveSimulator::digitalValue(std::uint8_t port) {
     if (bumper == config.bumpers.end()) {
         return std::nullopt;
     }
-    return bumperTouches(config, bumper->second, state.pose, state.contacts, wallGeometry, nearWalls);
+    return bumperTouches(config, bumper->second, state.pose, state.contacts, wallGeometry, nearWalls) ||
+           (!objectWalls.empty() &&
+            bumperTouches(config, bumper->second, state.pose, state.contacts, objectWalls, nearWalls));
 }
 
 }  // namespace tessik::sim

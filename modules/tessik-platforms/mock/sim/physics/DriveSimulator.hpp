@@ -15,6 +15,7 @@
 #include "sim/physics/ContactMotion.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/ImuModel.hpp"
+#include "sim/physics/ObjectBodies.hpp"
 #include "sim/physics/ObjectState.hpp"
 #include "sim/physics/PositionControl.hpp"
 #include "sim/physics/SimPose.hpp"
@@ -76,6 +77,8 @@ public:
     // A new world (config.world), with its walls prepared anew.
     void setWorld(SimWorld world);
     const WallGeometry& walls() const { return wallGeometry; }
+    // The objects' outlines where they are now, as thin walls (see Contact.hpp's WallContact::object).
+    const WallGeometry& objectOutlines() const { return objectWalls; }
 
     // Contact with walls, as of the last step or placement (see Contact.hpp).
     bool touching() const { return !state.contacts.empty(); }
@@ -99,12 +102,21 @@ private:
     void updateContacts(bool afterStep, bool startsLogged = false);
     // Puts every object of the world at its start, at rest.
     void resetObjects();
-    // Moves the objects on to the simulated time of now, `dt` after their last move.
-    void moveObjects(float dt);
+    // Whether the step from `from` to `to` must go through the rigid world for the objects'
+    // sake: one moves, or the robot's way comes near one.
+    bool objectsInPlay(const SimPose& from, const SimPose& to) const;
+    // The objects' outlines as walls, for contacts and sensors, after they moved.
+    void refreshObjectWalls();
+    // The objects the footprint touches now, after the walls in state.contacts.
+    void addObjectContacts();
 
     WallGeometry wallGeometry;
     std::vector<std::uint32_t> nearWalls;  // scratch for wall queries
-    ContactMotion contactMotion;           // steps that come near a wall
+    ContactMotion contactMotion;           // steps that come near a wall or an object
+    ObjectBodies objectBodies;             // the objects in contactMotion's world
+    WallGeometry objectWalls;              // every object's outline, as walls
+    std::vector<int> objectOfWall;         // the object of each of objectWalls' walls
+    std::vector<WallContact> objectContacts;  // scratch
     std::vector<ContactStart> contactStarts;  // scratch for a step's starts of contact
 
     std::mt19937 rng;

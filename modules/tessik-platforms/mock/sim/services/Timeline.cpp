@@ -1,5 +1,6 @@
 #include "sim/services/Timeline.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -34,6 +35,9 @@ TimelineSample Timeline::sample(const DriveSimulator& simulator, double at) {
         std::optional<std::uint16_t> reading;
         if (mount.kind == SensorKind::DistanceSensor) {
             out.reach = distanceReach(robot, walls, s.pose, mount);  // one ray for the reach and the reading
+            if (!simulator.objectOutlines().empty()) {
+                out.reach = std::min(out.reach, distanceReach(robot, simulator.objectOutlines(), s.pose, mount));
+            }
             reading = distanceReading(out.reach, mount.range);
         } else {
             reading = sensorReading(robot, walls, s.pose, port);
