@@ -15,6 +15,7 @@ namespace {
 constexpr float kPieceTurn = 0.05f;  // rad
 // The most the body turns in one internal step.
 constexpr float kMaxSubstepTurn = 0.25f;  // rad
+constexpr float kGravity = 981.0f;        // cm/s^2
 
 // The farthest a footprint corner lies from the pose point.
 float cornerReach(const DriveConfig& robot) {
@@ -91,7 +92,7 @@ void ContactMotion::build(const WallGeometry& walls, WorldExtras* extras) {
         const float ey = wall.axisY * wall.halfLength;
         if (wall.halfThickness > 0.0f) {
             rigid.addBox(wallBody, wall.centerX, wall.centerY, std::atan2(wall.axisY, wall.axisX), wall.halfLength,
-                         wall.halfThickness, Edge::Outside, wallMaterial, wall.shape);
+                         wall.halfThickness, Edge::Padded, wallMaterial, wall.shape);
         } else {
             rigid.addSegment(wallBody, wall.centerX - ex, wall.centerY - ey, wall.centerX + ex, wall.centerY + ey,
                              wallMaterial, wall.shape);
@@ -111,7 +112,7 @@ void ContactMotion::fit(const DriveConfig& config) {
         // The body's origin is the pose point; the footprint's centre lies at (-pivotX,
         // +pivotY) from it, as footprintBox places it.
         rigid.addBox(robot, -config.pivotX, config.pivotY, 0.0f, std::max(config.footprintLength, 0.0f) / 2.0f,
-                     std::max(config.footprintWidth, 0.0f) / 2.0f, Edge::Inside,
+                     std::max(config.footprintWidth, 0.0f) / 2.0f, Edge::Exact,
                      Material{config.wallFriction, Material{}.density});
         madeLength = config.footprintLength;
         madeWidth = config.footprintWidth;
@@ -133,19 +134,27 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
         build(walls, extras);
     }
     fit(config);
+    auto worldVelocity = [&velocity](float heading) {
+        const float c = std::cos(heading);
+        const float s = std::sin(heading);
+        return BodyVelocity{c * velocity.forward - s * velocity.lateral, s * velocity.forward + c * velocity.lateral,
+                            velocity.yaw};
+    };
     if (!leftValid || from.x != left.x || from.y != left.y || from.heading != left.heading) {
+        // Coming from open ground (or put down): moving as the wheels say.
         rigid.setPose(robot, {from.x, from.y, from.heading});
+        rigid.setVelocity(robot, worldVelocity(from.heading));
     }
+    // The wheels' grip: the weight's share of floor friction, as a force along the floor
+    // and as the torque of the two sides' forces about the pose point.
+    const float grip = kFloorGrip * rigid.mass(robot) * kGravity;
+    const float torque = grip * std::max(config.trackWidth, 0.0f) * 100.0f / 2.0f;
     const float startAngle = rigid.pose(robot).angle;
     const int count = substepCount(velocity, dt, config);
     const float substep = dt / static_cast<float>(count);
     bool wasTouching = touching;
     for (int i = 0; i < count; ++i) {
-        const float heading = rigid.pose(robot).angle;
-        const float c = std::cos(heading);
-        const float s = std::sin(heading);
-        rigid.setVelocity(robot, {c * velocity.forward - s * velocity.lateral,
-                                  s * velocity.forward + c * velocity.lateral, velocity.yaw});
+        rigid.setDrive(robot, worldVelocity(rigid.pose(robot).angle), grip, torque);
         if (extras != nullptr) {
             extras->substep(rigid, substep);
         }

@@ -30,6 +30,9 @@ inline constexpr float kMaxSubstepTravel = 1.0f;    // cm, of any point of the f
 inline constexpr int kMaxSubsteps = 2000;           // per call, however long its dt
 // How far, in cm, a step's footprint must keep from every wall to move freely.
 inline constexpr float kClearance = 0.05f;
+// Coefficient of friction between the wheels and the floor: the most the wheels push
+// (or hold the robot against a push) is this share of its weight.
+inline constexpr float kFloorGrip = 1.0f;
 
 // The robot's velocity from its wheels: cm/s forward and to the left of its heading,
 // and rad/s counter-clockwise.

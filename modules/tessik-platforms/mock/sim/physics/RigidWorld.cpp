@@ -11,10 +11,12 @@ namespace {
 
 static_assert(kSkin == b2_polygonRadius, "the skin is the engine's own polygon radius, in cm");
 
-// The engine's defaults: enough for a handful of bodies in contact.
+// Velocity iterations as the engine suggests; position iterations more than it does,
+// so a body pushed hard into a wall is back to within its skin by the step's end (the
+// engine stops iterating as soon as it is).
 constexpr int kVelocityIterations = 8;
-constexpr int kPositionIterations = 3;
-// The least half-extent of a box's core, so the engine never sees a box of no area.
+constexpr int kPositionIterations = 10;
+// The least half-extent of a box, so the engine never sees a box of no area.
 constexpr float kMinCore = 0.001f;
 // Below this length a segment is a point, which the engine takes as a small disc.
 constexpr float kMinSegment = 1e-4f;
@@ -60,6 +62,27 @@ struct RigidWorld::Engine {
         target->CreateFixture(&fixture);
     }
 
+    // A driven body's wheels: a motor joint to a bodiless guide that moves at the target
+    // velocity, put back on the body's origin before every step.
+    struct Drive {
+        BodyId body = 0;
+        b2Body* guide = nullptr;
+        b2MotorJoint* joint = nullptr;
+        BodyVelocity target;
+    };
+
+    Drive* drive(BodyId id) {
+        const auto found = std::find_if(drives.begin(), drives.end(), [id](const Drive& d) { return d.body == id; });
+        return found == drives.end() ? nullptr : &*found;
+    }
+
+    void stopDrive(BodyId id) {
+        if (Drive* found = drive(id)) {
+            world.DestroyBody(found->guide);  // and the joint with it
+            drives.erase(drives.begin() + (found - drives.data()));
+        }
+    }
+
     LowerFriction friction;
     b2World world;
     b2Body* floor = nullptr;  // what floor friction holds bodies to, made when first needed
@@ -67,6 +90,7 @@ struct RigidWorld::Engine {
     int velocityPasses = kVelocityIterations;
     int positionPasses = kPositionIterations;
     std::vector<b2Body*> bodies;  // by id; null once removed
+    std::vector<Drive> drives;
 };
 
 RigidWorld::RigidWorld() : engine(std::make_unique<Engine>()) {}
@@ -87,10 +111,15 @@ BodyId RigidWorld::addBody(BodyKind kind, const BodyPose& at) {
 
 void RigidWorld::addBox(BodyId body, float cx, float cy, float angle, float halfLength, float halfWidth, Edge edge,
                         const Material& material, std::int32_t tag) {
-    const float inset = edge == Edge::Inside ? kSkin : 0.0f;
+    // An exact box's skin, half the engine's usual, lies within its outline: with a
+    // padded wall's full one that leaves the two kSkin / 2 apart at rest, and lets the
+    // engine's stop before an impact keep the box's sharp corners out of the wall.
+    const float skin = edge == Edge::Exact ? kSkin / 2.0f : kSkin;
+    const float inset = edge == Edge::Exact ? skin : 0.0f;
     b2PolygonShape box;
     box.SetAsBox(std::max(halfLength - inset, kMinCore), std::max(halfWidth - inset, kMinCore), b2Vec2(cx, cy),
                  angle);
+    box.m_radius = skin;
     engine->addShape(body, box, material, tag);
 }
 
@@ -122,6 +151,7 @@ void RigidWorld::clearShapes(BodyId body) {
 }
 
 void RigidWorld::removeBody(BodyId body) {
+    engine->stopDrive(body);
     if (b2Body* target = engine->body(body)) {
         engine->world.DestroyBody(target);  // and its joints
         engine->bodies[body] = nullptr;
@@ -211,9 +241,46 @@ bool RigidWorld::awake(BodyId body) const {
 void RigidWorld::setSolverPasses(int velocity, int position) {
     engine->velocityPasses = std::max(velocity, 1);
     engine->positionPasses = std::max(position, 1);
+
+void RigidWorld::setDrive(BodyId body, const BodyVelocity& target, float force, float torque) {
+    b2Body* driven = engine->body(body);
+    if (driven == nullptr) {
+        return;
+    }
+    Engine::Drive* drive = engine->drive(body);
+    if (drive == nullptr) {
+        b2BodyDef def;
+        def.type = b2_kinematicBody;
+        def.position = driven->GetPosition();
+        def.angle = driven->GetAngle();
+        b2Body* guide = engine->world.CreateBody(&def);
+        b2MotorJointDef wheels;  // the body's origin held to the guide's, within the grip
+        wheels.bodyA = guide;
+        wheels.bodyB = driven;
+        wheels.correctionFactor = 0.0f;  // velocity only: the guide is put back every step
+        auto* joint = static_cast<b2MotorJoint*>(engine->world.CreateJoint(&wheels));
+        engine->drives.push_back({body, guide, joint, target});
+        drive = &engine->drives.back();
+    }
+    drive->target = target;
+    drive->joint->SetMaxForce(std::max(force, 0.0f));
+    drive->joint->SetMaxTorque(std::max(torque, 0.0f));
+}
+
+void RigidWorld::clearDrive(BodyId body) { engine->stopDrive(body); }
+
+float RigidWorld::mass(BodyId body) const {
+    const b2Body* target = engine->body(body);
+    return target == nullptr ? 0.0f : target->GetMass();
 }
 
 void RigidWorld::step(float seconds) {
+    for (const Engine::Drive& drive : engine->drives) {
+        const b2Body* driven = engine->bodies[drive.body];
+        drive.guide->SetTransform(driven->GetPosition(), driven->GetAngle());
+        drive.guide->SetLinearVelocity(b2Vec2(drive.target.x, drive.target.y));
+        drive.guide->SetAngularVelocity(drive.target.angular);
+    }
     if (seconds > 0.0f) {
         engine->world.Step(seconds, engine->velocityPasses, engine->positionPasses);
     }

@@ -7,11 +7,11 @@
 // Units: cm, rad, s; masses in kg (a density is kg per cm^2 of outline). A body has an
 // origin (what pose() and setPose() describe) and shapes fixed to it in its own frame.
 //
-// Every shape carries the engine's skin, kSkin thick: contacts act between skins, and
-// the engine keeps touching skins overlapping by about half that. An Inside edge puts
-// the skin within the given outline, so the outline is the body's exact edge (moving
-// bodies); an Outside edge puts it around the outline (walls, and every segment), so a
-// body comes to rest kSkin / 2 off it rather than in it.
+// Contacts act between the shapes' skins, and the engine keeps touching skins
+// overlapping by about half of kSkin. A Padded shape has a skin kSkin thick round its
+// outline (walls; segments always), an Exact one none (moving bodies, sharp-cornered as
+// given). So an Exact body comes to rest kSkin / 2 off a Padded one, never in it; two
+// Exact bodies rest kSkin / 2 into each other.
 //
 // Runs repeat bit for bit: the same calls in the same order give the same results.
 // Not thread-safe.
@@ -22,7 +22,7 @@
 
 namespace tessik::sim {
 
-// The engine's contact skin, cm.
+// The engine's contact skin round a Padded shape, cm.
 inline constexpr float kSkin = 0.01f;
 
 enum class BodyKind : std::uint8_t {
@@ -31,7 +31,7 @@ enum class BodyKind : std::uint8_t {
     Dynamic,    // moves at its velocity as contacts allow
 };
 
-enum class Edge : std::uint8_t { Inside, Outside };
+enum class Edge : std::uint8_t { Exact, Padded };
 
 struct BodyPose {
     float x = 0.0f;  // cm, the body's origin in the world
@@ -93,6 +93,12 @@ public:
     void setVelocity(BodyId body, const BodyVelocity& velocity);
     BodyVelocity velocity(BodyId body) const;
     void setFriction(BodyId body, float friction);
+    // Drives the body toward `target` (its origin's velocity, and its turn) with at most
+    // `force` (kg cm/s^2, any way) and `torque` (kg cm^2/s^2), as wheels with that much grip
+    // on the floor do: where a contact resists more, the body yields. Until clearDrive.
+    void setDrive(BodyId body, const BodyVelocity& target, float force, float torque);
+    void clearDrive(BodyId body);
+    float mass(BodyId body) const;  // kg, of a Dynamic body with shapes
 
     // Friction against the floor under `body`: its velocity relative to the floor loses at
     // most `force` (kg cm/s^2) and its turn at most `torque` (kg cm^2/s^2) of push per second,

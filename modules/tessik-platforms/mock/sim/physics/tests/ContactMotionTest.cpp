@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -21,14 +22,15 @@ using tessik::sim::testing::wall;
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDegree = kPi / 180.0f;
 
-// A robot at `start` among `walls`, both wheels at `left` and `right` percent.
-DriveSimulator driving(DriveConfig robot, std::vector<WorldShape> walls, const SimPose& start, int left,
-                       int right) {
+// A robot at `start` among `walls`, its motors 0 to 3 at these percents.
+DriveSimulator driving(DriveConfig robot, std::vector<WorldShape> walls, const SimPose& start,
+                       std::array<int, 4> motors) {
     robot.world.shapes = std::move(walls);
     DriveSimulator sim(robot);
     sim.placeAt(start);
-    sim.setMotorPercent(0, left);
-    sim.setMotorPercent(1, right);
+    for (std::uint8_t port = 0; port < 4; ++port) {
+        sim.setMotorPercent(port, motors[port]);
+    }
     return sim;
 }
 
@@ -43,7 +45,7 @@ float degreesTurned(const SimPose& from, const SimPose& to) { return wrapAngle(t
 TEST(ContactMotionTest, DrivingStraightAtAWallStopsFlushWithTheHeadingKept) {
     // A footprint 30 cm long centred on the pose point stops with the pose 15 cm short
     // of the wall along x = 50.
-    DriveSimulator sim = driving(boxRobot(30, 20), {wall(50, -100, 50, 100)}, {0, 0, 0}, 60, 60);
+    DriveSimulator sim = driving(boxRobot(30, 20), {wall(50, -100, 50, 100)}, {0, 0, 0}, {60, 60, 0, 0});
     run(sim, 3, 0.02f);
     EXPECT_NEAR(sim.pose().x, 35, 0.01);
     EXPECT_NEAR(sim.pose().y, 0, 1e-4);
@@ -53,12 +55,13 @@ TEST(ContactMotionTest, DrivingStraightAtAWallStopsFlushWithTheHeadingKept) {
 }
 
 TEST(ContactMotionTest, StepsClearOfEveryWallMoveExactlyAsInOpenSpace) {
-    // The same circle with walls near its way (a hair more than the clearance off it) and
-    // with none: every pose the same, bit for bit.
+    // The same circle (18.75 cm about (100, 68.75), no footprint corner more than 13.5 cm
+    // from the pose point) with walls within a centimetre of its way and with none: every
+    // pose the same, bit for bit.
     const SimPose start{100, 50, 0};
-    DriveSimulator open = driving(boxRobot(20, 18), {}, start, 30, 70);
-    DriveSimulator walled = driving(boxRobot(20, 18), {}, start, 30, 70);
-    walled.setWorld({0, 0, {wall(0, 20, 300, 20), wall(150, 0, 150, 200, 3)}});
+    DriveSimulator open = driving(boxRobot(20, 18), {}, start, {30, 70, 0, 0});
+    DriveSimulator walled = driving(boxRobot(20, 18), {}, start, {30, 70, 0, 0});
+    walled.setWorld({0, 0, {wall(0, 36, 300, 36), wall(134.5f, 0, 134.5f, 200, 3)}});
     for (int i = 0; i < 2000; ++i) {
         const float dt = i % 3 == 0 ? 0.05f : 0.013f;
         open.step(dt);
@@ -86,7 +89,7 @@ class ApproachTest : public ::testing::TestWithParam<ApproachCase> {};
 TEST_P(ApproachTest, TheWallTakesTheMotionIntoItAndTheRestGoesOn) {
     const ApproachCase& c = GetParam();
     const float heading = (90 - c.offNormal) * kDegree;
-    DriveSimulator sim = driving(DriveConfig{}, {wall(-500, 100, 500, 100)}, {0, 60, heading}, 60, 60);
+    DriveSimulator sim = driving(DriveConfig{}, {wall(-500, 100, 500, 100)}, {0, 60, heading}, {60, 60, 0, 0});
     while (!sim.touching() && sim.state.time < 5) {
         sim.step(0.02f);
     }
@@ -96,9 +99,10 @@ TEST_P(ApproachTest, TheWallTakesTheMotionIntoItAndTheRestGoesOn) {
     const SimPose after = sim.pose();
     const float turned = degreesTurned(hit, after);
     EXPECT_LE(std::fabs(turned), c.maxTurn);
-    // Never past parallel to the wall, the way it came: no turning round.
+    // Between parallel to the wall, the way it slides, and flush against it: never
+    // turned round.
     EXPECT_GE(after.heading, -1 * kDegree);
-    EXPECT_LE(after.heading, heading + 1 * kDegree);
+    EXPECT_LE(after.heading, 91 * kDegree);
     const float slide = (after.x - hit.x) / 2;
     EXPECT_GE(slide, c.minSlide);
     EXPECT_LE(slide, c.maxSlide);
@@ -119,7 +123,7 @@ struct Program {
     DriveConfig robot;
     std::vector<WorldShape> walls;
     SimPose start;
-    int left, right;
+    std::array<int, 4> motors;
     float seconds;
 };
 
@@ -137,7 +141,7 @@ TEST_P(SliceTest, TheLoopPeriodDoesNotDecideTheOutcome) {
     const Program& p = GetParam();
     std::vector<DriveSimulator> runs;
     for (const float period : {0.01f, 0.02f, 0.05f}) {
-        runs.push_back(driving(p.robot, p.walls, p.start, p.left, p.right));
+        runs.push_back(driving(p.robot, p.walls, p.start, p.motors));
         run(runs.back(), p.seconds, period);
         EXPECT_GT(runs.back().state.contactLog.count(), 0u) << "period " << period;
     }
@@ -151,19 +155,23 @@ TEST_P(SliceTest, TheLoopPeriodDoesNotDecideTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, SliceTest,
     ::testing::Values(
-        Program{"FiveDegreesOffHeadOn", DriveConfig{}, {wall(-500, 100, 500, 100)}, {0, 40, 85 * kDegree}, 50, 50, 6},
-        Program{"GlancingThenAlong", DriveConfig{}, {wall(-500, 100, 500, 100)}, {0, 40, 40 * kDegree}, 60, 60, 6},
+        Program{"FiveDegreesOffHeadOn", DriveConfig{}, {wall(-500, 100, 500, 100)}, {0, 40, 85 * kDegree},
+                {50, 50, 0, 0}, 6},
+        Program{"GlancingThenAlong", DriveConfig{}, {wall(-500, 100, 500, 100)}, {0, 40, 40 * kDegree},
+                {60, 60, 0, 0}, 6},
         Program{"CurvingIntoACorner", DriveConfig{}, {wall(0, 100, 300, 100), wall(300, 0, 300, 100)},
-                {150, 40, 0.3f}, 70, 55, 8},
-        Program{"PastAThickWallsEnd", DriveConfig{}, {wall(100, 100, 100, 200, 6)}, {40, 90, 20 * kDegree}, 60, 60,
-                5},
-        Program{"FourWheelsSideways", fourWheelRobot(), {wall(-500, 100, 500, 100)}, {0, 50, 0}, 60, 60, 4}),
+                {150, 40, 0.3f}, {55, 70, 0, 0}, 8},
+        Program{"AlongAThickWallPastItsEnd", DriveConfig{}, {wall(-100, 103, 100, 103, 6)}, {0, 85, 10 * kDegree},
+                {60, 60, 0, 0}, 6},
+        // Forward and to the left at once, into the wall on its left.
+        Program{"FourWheelsSideways", fourWheelRobot(), {wall(-500, 100, 500, 100)}, {0, 50, 0}, {60, -20, -20, 60},
+                4}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ContactMotionTest, TheGyroFeelsTheTurnTheBodyMakes) {
     // Spinning with its long end against a wall: the wall holds part of the turn back,
     // and the yaw rate the gyro reads sums to the heading's change, not the wheels' turn.
-    DriveSimulator sim = driving(boxRobot(40, 10), {wall(-100, 0, -100, 200)}, {-88, 100, kPi / 2}, -50, 50);
+    DriveSimulator sim = driving(boxRobot(40, 10), {wall(-100, 0, -100, 200)}, {-88, 100, kPi / 2}, {-50, 50, 0, 0});
     float wheelTurn = 0;
     float gyroTurn = 0;
     float bodyTurn = 0;
@@ -182,18 +190,47 @@ TEST(ContactMotionTest, TheGyroFeelsTheTurnTheBodyMakes) {
 }
 
 TEST(ContactMotionTest, ACornerAgainstAWallScrapesAlongAndPivotsFree) {
-    // Front-left corner against a wall above, wheels forward with a turn to the right.
-    DriveSimulator sim = driving(DriveConfig{}, {wall(-500, 100, 500, 100)}, {0, 60, 60 * kDegree}, 50, 25);
-    run(sim, 10, 0.05f);
-    EXPECT_GT(sim.state.contactLog.count(), 0u);
-    EXPECT_GT(sim.state.distance, 100) << "it got free rather than stalling against the wall";
+    // Driven at 45 degrees into a wall above until the front-left corner meets it, then
+    // forward with a turn away from it: the corner scrapes along and the robot comes free.
+    DriveSimulator sim = driving(DriveConfig{}, {wall(-500, 100, 500, 100)}, {0, 70, kPi / 4}, {50, 50, 0, 0});
+    while (!sim.touching() && sim.state.time < 5) {
+        sim.step(0.05f);
+    }
+    ASSERT_TRUE(sim.touching());
+    const SimPose against = sim.pose();
+    sim.setMotorPercent(0, 50);
+    sim.setMotorPercent(1, 20);
+    bool free = false;
+    for (int i = 0; i < 20; ++i) {
+        sim.step(0.05f);
+        free = free || !sim.touching();
+    }
+    EXPECT_TRUE(free) << "it got free within a second rather than stalling against the wall";
+    EXPECT_LT(degreesTurned(against, sim.pose()), -20) << "turning away, as the wheels say";
+    EXPECT_GT(sim.pose().x - against.x, 5) << "scraping along the wall the way it was going";
+}
+
+// Flush against a wall with both wheels forward, one faster, a robot is held: any turn
+// would push a front corner into the wall or need the wheels to back up.
+TEST(ContactMotionTest, FlushAgainstAWallWithBothWheelsForwardItIsHeld) {
+    DriveSimulator sim = driving(DriveConfig{}, {wall(-500, 100, 500, 100)}, {0, 80, kPi / 2}, {50, 50, 0, 0});
+    run(sim, 2, 0.05f);
+    ASSERT_TRUE(sim.touching());
+    const SimPose against = sim.pose();
+    sim.setMotorPercent(0, 50);
+    sim.setMotorPercent(1, 20);
+    run(sim, 2, 0.05f);
+    EXPECT_NEAR(sim.pose().x, against.x, 0.01);
+    EXPECT_NEAR(sim.pose().y, against.y, 0.01);
+    EXPECT_NEAR(sim.pose().heading, against.heading, 1e-3);
+    EXPECT_NEAR(sim.yawRate(), 0, 0.01) << "the gyro feels no turn";
 }
 
 TEST(ContactMotionTest, DrivingPastAWallsEndGoesOn) {
     // Sliding along the underside of a thick wall that ends at x = 100: past its end the
     // robot drives on, nothing holding it.
-    DriveSimulator sim = driving(DriveConfig{}, {wall(-100, 103, 100, 103, 6)}, {0, 85, 10 * kDegree}, 60, 60);
-    run(sim, 3, 0.05f);
+    DriveSimulator sim = driving(DriveConfig{}, {wall(-100, 103, 100, 103, 6)}, {0, 85, 10 * kDegree}, {60, 60, 0, 0});
+    run(sim, 5, 0.05f);
     EXPECT_GT(sim.state.contactLog.count(), 0u);
     const SimPose past = sim.pose();
     ASSERT_GT(past.x, 115);

@@ -119,14 +119,37 @@ bool properlyCross(Point a, Point b, Point c, Point d) {
     return ((abc > 0 && abd < 0) || (abc < 0 && abd > 0)) && ((cda > 0 && cdb < 0) || (cda < 0 && cdb > 0));
 }
 
-// Whether the footprint's centre went through a wall's outline between two poses.
+// Whether the footprint's centre went through a wall's outline between two poses. Its
+// way is taken as the chord, unless it could have gone round the end of a side it
+// crosses: a way no longer than `reach` passes only points whose distances to both
+// poses sum to no more than that.
 bool crossedAWall(const SimPose& before, const SimPose& after, const DriveConfig& robot,
-                  const std::vector<WorldShape>& segments) {
+                  const std::vector<WorldShape>& segments, float reach) {
     const FootprintBox a = footprintBox(before, robot);
     const FootprintBox b = footprintBox(after, robot);
+    auto within = [&](float x, float y) {
+        return std::hypot(x - a.centerX, y - a.centerY) + std::hypot(x - b.centerX, y - b.centerY) <= reach;
+    };
     return std::any_of(segments.begin(), segments.end(), [&](const WorldShape& s) {
-        return properlyCross({a.centerX, a.centerY}, {b.centerX, b.centerY}, {s.x1, s.y1}, {s.x2, s.y2});
+        return properlyCross({a.centerX, a.centerY}, {b.centerX, b.centerY}, {s.x1, s.y1}, {s.x2, s.y2}) &&
+               !within(s.x1, s.y1) && !within(s.x2, s.y2);
     });
+}
+
+// The most the footprint's centre can travel in a step of `dt` s at the wheels' rates
+// (cm): no drive moves faster than its fastest wheel's rim, sideways too on four wheels,
+// nor turns faster than that rim round half its track; with a margin for the pushes of
+// contacts.
+float centreReach(const DriveSimulator& sim, float dt) {
+    const DriveConfig& robot = sim.config;
+    float fastest = 0;
+    for (const float rate : sim.state.wheelRate) {
+        fastest = std::max(fastest, std::fabs(rate));
+    }
+    const float rim = robot.wheelRadius * fastest;  // m/s
+    const float turn = 2 * rim / std::max(std::min(robot.trackWidth, robot.wheelBase), 1e-4f);
+    const float speed = std::numbers::sqrt2_v<float> * rim * 100 + turn * std::hypot(robot.pivotX, robot.pivotY);
+    return 1.5f * speed * dt + 1;
 }
 
 struct WorldCase {
@@ -221,14 +244,15 @@ TEST_P(SoundMotionTest, NoStepEndsInAWallOrPassesThroughOne) {
                 command(random, sim);
             }
             const SimPose before = sim.pose();
-            sim.step(random.chance(0.05f) ? random.real(0.05f, 0.3f) : random.real(0.001f, 0.05f));
+            const float dt = random.chance(0.05f) ? random.real(0.05f, 0.3f) : random.real(0.001f, 0.05f);
+            sim.step(dt);
             const SimPose after = sim.pose();
             ASSERT_LE(deepest(after, robot, walls), kAllowedOverlap)
                 << "step " << step << " from (" << before.x << ", " << before.y << ", " << before.heading << ") to ("
                 << after.x << ", " << after.y << ", " << after.heading << ")";
             // The centre's chord stands for its way only while the step turns little.
             ASSERT_FALSE(std::fabs(wrapAngle(after.heading - before.heading)) < 0.2f &&
-                         crossedAWall(before, after, robot, segments))
+                         crossedAWall(before, after, robot, segments, centreReach(sim, dt)))
                 << "step " << step << " from (" << before.x << ", " << before.y << ", " << before.heading << ") to ("
                 << after.x << ", " << after.y << ", " << after.heading << ") robot " << robot.footprintLength << " x "
                 << robot.footprintWidth << " pivot " << robot.pivotX << ", " << robot.pivotY;
