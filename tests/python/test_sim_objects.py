@@ -88,9 +88,7 @@ def test_a_box_pushed_into_a_wall_stops_there_and_so_does_the_robot(motors):
         # The box is between the robot and the wall: the robot is held there, wheels turning.
         assert simulator.pose.x == pytest.approx(held, abs=0.01)
         assert simulator.pose.x + FRONT == pytest.approx(box.pose.x - 5, abs=0.05)
-        # Where the box meets the wall the robot is caught up in it by at most 0.015 cm
-        # (the engine's stack of three settles within a few steps), and otherwise by 0.01.
-        assert max(overlaps) <= 0.015 and overlaps[-1] <= 0.01
+        assert max(overlaps) <= 0.01
         assert {c.object for c in simulator.contacts} == {0}
         assert simulator.contact_events[0].object == 0
 

@@ -54,10 +54,11 @@ void ObjectBodies::built(RigidWorld& world) {
         const float area = round ? std::numbers::pi_v<float> * object.width * object.width / 4.0f
                                  : object.length * object.width;
         const Material material{kObjectSurfaceFriction, object.mass / area};
+        // Padded as walls are, so the robot (exact) rests a little off an object, never in it.
         if (round) {
-            world.addCircle(body, 0.0f, 0.0f, object.width / 2.0f, material, objectTag(i));
+            world.addCircle(body, 0.0f, 0.0f, object.width / 2.0f + kSkin, material, objectTag(i));
         } else {
-            world.addBox(body, 0.0f, 0.0f, 0.0f, object.length / 2.0f, object.width / 2.0f, Edge::Inside, material,
+            world.addBox(body, 0.0f, 0.0f, 0.0f, object.length / 2.0f, object.width / 2.0f, Edge::Padded, material,
                          objectTag(i));
         }
         if (!object.moving()) {

@@ -241,6 +241,7 @@ bool RigidWorld::awake(BodyId body) const {
 void RigidWorld::setSolverPasses(int velocity, int position) {
     engine->velocityPasses = std::max(velocity, 1);
     engine->positionPasses = std::max(position, 1);
+}
 
 void RigidWorld::setDrive(BodyId body, const BodyVelocity& target, float force, float torque) {
     b2Body* driven = engine->body(body);
