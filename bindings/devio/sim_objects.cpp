@@ -1,7 +1,7 @@
 // devio.sim objects: the Box and Cylinder descriptions (checked by the native ConfigCheck,
 // std::invalid_argument -> ValueError) and what a simulator reads of them as it runs.
 
-#include <array>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,7 @@ namespace tessik::bindings::devio {
 
 namespace {
 
-using Point = std::array<float, 2>;
+using Point = std::pair<float, float>;
 
 const char* shapeName(sim::ObjectShape shape) { return shape == sim::ObjectShape::Cylinder ? "Cylinder" : "Box"; }
 
@@ -35,7 +35,7 @@ sim::WorldObject defaults(sim::ObjectShape shape) {
 std::vector<Point> pathPoints(const sim::WorldObject& object) {
     std::vector<Point> points;
     for (const sim::PathPoint& p : object.path) {
-        points.push_back({p.x, p.y});
+        points.emplace_back(p.x, p.y);
     }
     return points;
 }
@@ -92,7 +92,7 @@ sim::WorldObject made(sim::ObjectShape shape, float x, float y, float heading, f
     object.friction = friction;
     object.speed = speed;
     for (const Point& p : path) {
-        object.path.push_back({p[0], p[1]});
+        object.path.push_back({p.first, p.second});
     }
     sim::checkObject(object);
     object.start.heading = sim::wrapAngle(heading);
