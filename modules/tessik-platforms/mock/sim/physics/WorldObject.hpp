@@ -20,8 +20,8 @@ struct PathPoint {
 
 struct WorldObject {
     ObjectShape shape = ObjectShape::Box;
-    std::string name;  // the user's label, for contacts and read-outs
-    SimPose start;     // the object's centre and heading at the start
+    std::string name{};  // the user's label, for contacts and read-outs
+    SimPose start{};     // the object's centre and heading at the start
     float length = 10.0f;  // cm along its heading (Box)
     float width = 10.0f;   // cm across its heading (Box); the diameter of a Cylinder
     float mass = 0.2f;     // kg
@@ -31,7 +31,7 @@ struct WorldObject {
     // A moving obstacle: from its start it goes in straight lines through these points
     // and back to its start, round and round, at `speed`; nothing pushes it off its path
     // and its heading stays. Empty: an object that moves only when pushed.
-    std::vector<PathPoint> path;
+    std::vector<PathPoint> path{};
     float speed = 10.0f;  // cm/s along the path
 
     bool moving() const { return !path.empty(); }
