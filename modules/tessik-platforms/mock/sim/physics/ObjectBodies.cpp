@@ -7,8 +7,6 @@ namespace tessik::sim {
 
 namespace {
 
-// Solver passes with objects: the robot pushing one against a wall is a stack of three.
-constexpr int kSolverPasses = 30;
 // cm/s (of sliding, or of turning times the mean radius) below which an object holds
 // with all its friction both ways.
 constexpr float kAtRest = 1e-3f;
@@ -40,11 +38,11 @@ void ObjectBodies::use(const std::vector<WorldObject>& described, std::vector<Ob
 
 void ObjectBodies::built(RigidWorld& world) {
     bodies.clear();
+    radii.clear();
     if (objects == nullptr || objects->empty()) {
         return;
     }
     world.allowSleeping(true);
-    world.setSolverPasses(kSolverPasses, kSolverPasses);
     for (std::size_t i = 0; i < objects->size(); ++i) {
         const WorldObject& object = (*objects)[i];
         const SimPose& at = (*states)[i].pose;
@@ -61,9 +59,10 @@ void ObjectBodies::built(RigidWorld& world) {
             world.addBox(body, 0.0f, 0.0f, 0.0f, object.length / 2.0f, object.width / 2.0f, Edge::Padded, material,
                          objectTag(i));
         }
+        radii.push_back(meanRadius(object));
         if (!object.moving()) {
             const float weight = object.friction * object.mass * kGravity;
-            world.setFloorFriction(body, weight, weight * meanRadius(object));
+            world.setFloorFriction(body, weight, weight * radii.back());
         }
         bodies.push_back(body);
     }
@@ -75,7 +74,7 @@ void ObjectBodies::shareFriction(RigidWorld& world, std::size_t index) const {
     }
     const WorldObject& object = (*objects)[index];
     const float force = object.friction * object.mass * kGravity;
-    const float reach = meanRadius(object);
+    const float reach = radii[index];
     const BodyVelocity v = world.velocity(bodies[index]);
     const float slide = std::hypot(v.x, v.y);
     const float turn = std::fabs(v.angular) * reach;

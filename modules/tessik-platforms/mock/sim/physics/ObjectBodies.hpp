@@ -60,6 +60,7 @@ private:
     std::vector<ObjectState>* states = nullptr;
     double clock = 0.0;  // simulated s, the movers' time
     std::vector<BodyId> bodies;  // by object
+    std::vector<float> radii;    // meanRadius of each object, worked out once
 };
 
 }  // namespace tessik::sim

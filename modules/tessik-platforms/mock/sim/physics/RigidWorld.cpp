@@ -87,8 +87,7 @@ struct RigidWorld::Engine {
     b2World world;
     b2Body* floor = nullptr;  // what floor friction holds bodies to, made when first needed
     std::vector<b2FrictionJoint*> floorJoints;  // by body id, null where none
-    int velocityPasses = kVelocityIterations;
-    int positionPasses = kPositionIterations;
+
     std::vector<b2Body*> bodies;  // by id; null once removed
     std::vector<Drive> drives;
 };
@@ -238,11 +237,6 @@ bool RigidWorld::awake(BodyId body) const {
     return target != nullptr && target->IsAwake();
 }
 
-void RigidWorld::setSolverPasses(int velocity, int position) {
-    engine->velocityPasses = std::max(velocity, 1);
-    engine->positionPasses = std::max(position, 1);
-}
-
 void RigidWorld::setDrive(BodyId body, const BodyVelocity& target, float force, float torque) {
     b2Body* driven = engine->body(body);
     if (driven == nullptr) {
@@ -283,7 +277,7 @@ void RigidWorld::step(float seconds) {
         drive.guide->SetAngularVelocity(drive.target.angular);
     }
     if (seconds > 0.0f) {
-        engine->world.Step(seconds, engine->velocityPasses, engine->positionPasses);
+        engine->world.Step(seconds, kVelocityIterations, kPositionIterations);
     }
 }
 

@@ -109,9 +109,6 @@ public:
     // something touches them (off at first).
     void allowSleeping(bool allow);
     bool awake(BodyId body) const;
-    // Passes of the engine's contact solver in a step: more settle a stack of bodies
-    // (the robot pushing an object against a wall) with less overlap, at more cost.
-    void setSolverPasses(int velocity, int position);
 
     // Advances every body by `seconds` (> 0).
     void step(float seconds);
