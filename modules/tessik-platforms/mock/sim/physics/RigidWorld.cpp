@@ -138,6 +138,19 @@ void RigidWorld::addSegment(BodyId body, float x1, float y1, float x2, float y2,
     engine->addShape(body, segment, material, tag);
 }
 
+void RigidWorld::addBoundary(BodyId body, const std::vector<BodyPose>& corners, const Material& material,
+                             std::int32_t firstTag) {
+    const std::size_t n = corners.size();
+    auto at = [&](std::size_t i) { return b2Vec2(corners[i % n].x, corners[i % n].y); };
+    for (std::size_t i = 0; n >= 3 && i < n; ++i) {
+        // The engine's one-sided edge collides on its right, looking from its first point
+        // to its second: each side runs backwards, its neighbours' far ends beside it.
+        b2EdgeShape side;
+        side.SetOneSided(at(i + 2), at(i + 1), at(i), at(i + n - 1));
+        engine->addShape(body, side, material, firstTag + static_cast<std::int32_t>(i));
+    }
+}
+
 void RigidWorld::clearShapes(BodyId body) {
     if (b2Body* target = engine->body(body)) {
         while (b2Fixture* fixture = target->GetFixtureList()) {

@@ -83,6 +83,11 @@ public:
     // A segment of no thickness between two points of the body's frame (its skin outside).
     void addSegment(BodyId body, float x1, float y1, float x2, float y2, const Material& material,
                     std::int32_t tag = 0);
+    // The sides of a polygon, corners (x, y) in the body's frame counter-clockwise, that
+    // stop bodies only from inside: an arena a body cannot leave, and that pushes one put
+    // down across it back in. Side i (from corner i) carries tag firstTag + i.
+    void addBoundary(BodyId body, const std::vector<BodyPose>& corners, const Material& material,
+                     std::int32_t firstTag);
     // Drops the body's shapes (it keeps its place and velocity).
     void clearShapes(BodyId body);
     void removeBody(BodyId body);

@@ -83,7 +83,7 @@ void DriveSimulator::step(float dt) {
         state.yawRate = body.yaw;
     } else {
         const MoveResult moved = contactMotion.move(state.pose, {body.forward * 100.0f, body.lateral * 100.0f, body.yaw},
-                                                    dt, config, wallGeometry, touching(), contactStarts);
+                                                    dt, config, config.world, wallGeometry, touching(), contactStarts);
         state.pose = moved.pose;
         // The turn the body made, walls and all, is what a gyro feels.
         state.yawRate = moved.turn / dt;
