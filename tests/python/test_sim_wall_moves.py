@@ -3,6 +3,8 @@ motion that runs into it and the rest goes on, whatever the loop period; every w
 meets leaves a trace; the gyro feels the turn the body makes; runs repeat bit for bit."""
 
 import math
+import os
+import pathlib
 import time
 
 import pytest
@@ -159,3 +161,33 @@ def test_a_run_with_contacts_repeats_bit_for_bit_in_a_fresh_process(child):
     assert lines[0] == lines[1]
     lines = lines[0]
     assert int(lines[0].split()[1]) >= 1, lines[0]
+
+
+def test_the_readme_picture_of_a_slide_along_a_wall_and_off_its_end():
+    """Straight ahead 15 degrees into the underside of a wall: it slides along it, its
+    heading kept, off its end, past the corner of a second wall that deflects it, and
+    squares up against the arena's side. With TESSIK_DOCS_IMAGES set to a folder, the
+    picture the README shows is left there."""
+    world = sim.World(300, 160, [sim.Wall(40, 100, 180, 100, thickness=4), sim.Wall(240, 114, 240, 160, thickness=4)])
+    result = run(driving(60, 60, 9), sim.Pose(30, 70, math.radians(15)), world=world)
+    trail = result.simulator.trail
+    along = [p for p in trail if 100 < p.x < 160]
+    assert along and all(abs(p.y - along[0].y) < 0.05 for p in along)  # held to the wall's underside
+    assert all(abs(math.degrees(p.heading) - 15) < 1 for p in along)  # sliding, not turned along it
+    assert [e.wall for e in result.simulator.contact_events] == [0, 1, 3]  # the walls, then the right side
+    assert result.end_pose.x == pytest.approx(300 - 10, abs=0.02) and abs(result.end_pose.heading) < 1e-3
+    if folder := os.environ.get("TESSIK_DOCS_IMAGES"):
+        pathlib.Path(folder).mkdir(parents=True, exist_ok=True)
+        result.save_picture(pathlib.Path(folder) / "sim-wall-contacts.svg")
+
+
+@pytest.mark.parametrize("wall_friction, slides", [(0.0, True), (1.0, False)])
+def test_friction_at_the_wall_decides_whether_a_push_slides(wall_friction, slides):
+    # Thirty degrees off head-on: without friction the push slides the robot along the
+    # wall, heading kept; with it the front corner holds and the robot squares up.
+    robot = sim.Robot(wall_friction=wall_friction)
+    start = sim.Pose(200, 250, UP - math.radians(30))
+    result = run(driving(60, 60, 4), start, robot=robot)
+    assert result.wall_contacts == 1 and robot.wall_friction == wall_friction
+    assert (result.end_pose.x - start.x > 50) == slides
+    assert (abs(degrees_between(result.end_pose.heading, UP)) < 1) != slides
