@@ -147,8 +147,11 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
                             velocity.yaw};
     };
     if (!leftValid || from.x != left.x || from.y != left.y || from.heading != left.heading) {
-        // Coming from open ground (or put down): moving as the wheels say.
         rigid.setPose(robot, {from.x, from.y, from.heading});
+    }
+    if (!touching) {
+        // Not in contact: moving as the wheels say, as on open ground. In contact, the
+        // body keeps the motion the contacts left it, for the wheels' grip to work on.
         rigid.setVelocity(robot, worldVelocity(from.heading));
     }
     // The wheels' grip: the weight's share of floor friction, as a force along the floor
