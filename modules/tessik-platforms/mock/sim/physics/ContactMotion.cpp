@@ -82,12 +82,16 @@ void ContactMotion::reset() {
     madeLength = -1.0f;
 }
 
-void ContactMotion::build(const WallGeometry& walls, WorldExtras* extras) {
+void ContactMotion::build(const SimWorld& world, const WallGeometry& walls, WorldExtras* extras) {
     // All the walls are shapes of one static body, so a thousand cost no more per step
     // than ten: the engine only looks at those near the robot.
     wallBody = rigid.addBody(BodyKind::Static, {});
     const Material wallMaterial{1.0f, 0.0f};  // a contact takes the robot's friction
+    const auto arenaSides = static_cast<int>(world.shapes.size());
     for (const WallBox& wall : walls.walls()) {
+        if (wall.shape >= arenaSides) {
+            continue;  // the arena's sides follow the shapes; they go in as one boundary
+        }
         const float ex = wall.axisX * wall.halfLength;
         const float ey = wall.axisY * wall.halfLength;
         if (wall.halfThickness > 0.0f) {
@@ -97,6 +101,11 @@ void ContactMotion::build(const WallGeometry& walls, WorldExtras* extras) {
             rigid.addSegment(wallBody, wall.centerX - ex, wall.centerY - ey, wall.centerX + ex, wall.centerY + ey,
                              wallMaterial, wall.shape);
         }
+    }
+    if (world.width > 0.0f && world.height > 0.0f) {
+        // Bottom, right, top and left, as WallContact numbers them.
+        rigid.addBoundary(wallBody, {{0.0f, 0.0f}, {world.width, 0.0f}, {world.width, world.height}, {0.0f, world.height}},
+                          wallMaterial, arenaSides);
     }
     robot = rigid.addBody(BodyKind::Dynamic, {});
     if (extras != nullptr) {
@@ -127,11 +136,11 @@ void ContactMotion::fit(const DriveConfig& config) {
 }
 
 MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocity, float dt,
-                               const DriveConfig& config, const WallGeometry& walls, bool touching,
-                               std::vector<ContactStart>& starts, WorldExtras* extras) {
+                               const DriveConfig& config, const SimWorld& world, const WallGeometry& walls,
+                               bool touching, std::vector<ContactStart>& starts, WorldExtras* extras) {
     starts.clear();
     if (!built) {
-        build(walls, extras);
+        build(world, walls, extras);
     }
     fit(config);
     auto worldVelocity = [&velocity](float heading) {
@@ -141,8 +150,11 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
                             velocity.yaw};
     };
     if (!leftValid || from.x != left.x || from.y != left.y || from.heading != left.heading) {
-        // Coming from open ground (or put down): moving as the wheels say.
         rigid.setPose(robot, {from.x, from.y, from.heading});
+    }
+    if (!touching) {
+        // Not in contact: moving as the wheels say, as on open ground. In contact, the
+        // body keeps the motion the contacts left it, for the wheels' grip to work on.
         rigid.setVelocity(robot, worldVelocity(from.heading));
     }
     // The wheels' grip: the weight's share of floor friction, as a force along the floor

@@ -25,7 +25,7 @@
 
 namespace tessik::sim {
 
-inline constexpr float kInternalStep = 0.005f;      // s
+inline constexpr float kInternalStep = 0.01f;       // s
 inline constexpr float kMaxSubstepTravel = 1.0f;    // cm, of any point of the footprint
 inline constexpr int kMaxSubsteps = 2000;           // per call, however long its dt
 // How far, in cm, a step's footprint must keep from every wall to move freely.
@@ -77,20 +77,20 @@ public:
     // Forgets the walls: the next move takes them in anew (a new world).
     void reset();
 
-    // Moves the robot from `from` for `dt` s (> 0) at `velocity` among `walls` (the same
-    // walls at every call until reset). `touching` says whether it
+    // Moves the robot from `from` for `dt` s (> 0) at `velocity` among the walls of
+    // `world`, prepared as `walls` (the same at every call until reset). `touching` says whether it
     // touched a wall at the start; every start of contact on the way goes into `starts`
     // (cleared first).
     MoveResult move(const SimPose& from, const DriveVelocity& velocity, float dt, const DriveConfig& robot,
-                       const WallGeometry& walls, bool touching, std::vector<ContactStart>& starts,
-                       WorldExtras* extras = nullptr);
+                       const SimWorld& world, const WallGeometry& walls, bool touching,
+                       std::vector<ContactStart>& starts, WorldExtras* extras = nullptr);
 
     // The rigid-body world, for bodies other than the walls and the robot.
     RigidWorld& world() { return rigid; }
     BodyId robotBody() const { return robot; }
 
 private:
-    void build(const WallGeometry& walls, WorldExtras* extras);
+    void build(const SimWorld& world, const WallGeometry& walls, WorldExtras* extras);
     void fit(const DriveConfig& config);
 
     bool built = false;

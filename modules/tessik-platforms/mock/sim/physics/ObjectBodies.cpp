@@ -7,6 +7,10 @@ namespace tessik::sim {
 
 namespace {
 
+// Solver passes once objects are in the world: the robot pushing one against a wall is
+// a stack of three, which the engine's usual 8 passes leave 0.25 cm into each other
+// where the box meets the wall (50: 0.05 cm; 100: none past the engine's own slop).
+constexpr int kSolverPasses = 100;
 // cm/s (of sliding, or of turning times the mean radius) below which an object holds
 // with all its friction both ways.
 constexpr float kAtRest = 1e-3f;
@@ -43,6 +47,7 @@ void ObjectBodies::built(RigidWorld& world) {
         return;
     }
     world.allowSleeping(true);
+    world.setSolverPasses(kSolverPasses, kSolverPasses);
     for (std::size_t i = 0; i < objects->size(); ++i) {
         const WorldObject& object = (*objects)[i];
         const SimPose& at = (*states)[i].pose;

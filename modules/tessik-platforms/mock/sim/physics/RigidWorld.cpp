@@ -87,6 +87,8 @@ struct RigidWorld::Engine {
     b2World world;
     b2Body* floor = nullptr;  // what floor friction holds bodies to, made when first needed
     std::vector<b2FrictionJoint*> floorJoints;  // by body id, null where none
+    int velocityPasses = kVelocityIterations;
+    int positionPasses = kPositionIterations;
 
     std::vector<b2Body*> bodies;  // by id; null once removed
     std::vector<Drive> drives;
@@ -139,6 +141,19 @@ void RigidWorld::addSegment(BodyId body, float x1, float y1, float x2, float y2,
     b2EdgeShape segment;
     segment.SetTwoSided(b2Vec2(x1, y1), b2Vec2(x2, y2));
     engine->addShape(body, segment, material, tag);
+}
+
+void RigidWorld::addBoundary(BodyId body, const std::vector<BodyPose>& corners, const Material& material,
+                             std::int32_t firstTag) {
+    const std::size_t n = corners.size();
+    auto at = [&](std::size_t i) { return b2Vec2(corners[i % n].x, corners[i % n].y); };
+    for (std::size_t i = 0; n >= 3 && i < n; ++i) {
+        // The engine's one-sided edge collides on its right, looking from its first point
+        // to its second: each side runs backwards, its neighbours' far ends beside it.
+        b2EdgeShape side;
+        side.SetOneSided(at(i + 2), at(i + 1), at(i), at(i + n - 1));
+        engine->addShape(body, side, material, firstTag + static_cast<std::int32_t>(i));
+    }
 }
 
 void RigidWorld::clearShapes(BodyId body) {
@@ -232,6 +247,11 @@ void RigidWorld::setFloorFriction(BodyId body, float force, float torque) {
 
 void RigidWorld::allowSleeping(bool allow) { engine->world.SetAllowSleeping(allow); }
 
+void RigidWorld::setSolverPasses(int velocity, int position) {
+    engine->velocityPasses = std::max(velocity, 1);
+    engine->positionPasses = std::max(position, 1);
+}
+
 bool RigidWorld::awake(BodyId body) const {
     const b2Body* target = engine->body(body);
     return target != nullptr && target->IsAwake();
@@ -277,7 +297,7 @@ void RigidWorld::step(float seconds) {
         drive.guide->SetAngularVelocity(drive.target.angular);
     }
     if (seconds > 0.0f) {
-        engine->world.Step(seconds, kVelocityIterations, kPositionIterations);
+        engine->world.Step(seconds, engine->velocityPasses, engine->positionPasses);
     }
 }
 

@@ -83,6 +83,11 @@ public:
     // A segment of no thickness between two points of the body's frame (its skin outside).
     void addSegment(BodyId body, float x1, float y1, float x2, float y2, const Material& material,
                     std::int32_t tag = 0);
+    // The sides of a polygon, corners (x, y) in the body's frame counter-clockwise, that
+    // stop bodies only from inside: an arena a body cannot leave, and that pushes one put
+    // down across it back in. Side i (from corner i) carries tag firstTag + i.
+    void addBoundary(BodyId body, const std::vector<BodyPose>& corners, const Material& material,
+                     std::int32_t firstTag);
     // Drops the body's shapes (it keeps its place and velocity).
     void clearShapes(BodyId body);
     void removeBody(BodyId body);
@@ -109,6 +114,9 @@ public:
     // something touches them (off at first).
     void allowSleeping(bool allow);
     bool awake(BodyId body) const;
+    // Passes of the engine's contact solver in a step: more settle a stack of bodies
+    // (the robot pushing an object against a wall) with less overlap, at more cost.
+    void setSolverPasses(int velocity, int position);
 
     // Advances every body by `seconds` (> 0).
     void step(float seconds);

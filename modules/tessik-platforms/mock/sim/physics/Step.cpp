@@ -85,7 +85,8 @@ void DriveSimulator::step(float dt) {
     } else {
         objectBodies.use(config.world.objects, state.objects, state.time);
         const MoveResult moved = contactMotion.move(state.pose, {body.forward * 100.0f, body.lateral * 100.0f, body.yaw},
-                                                    dt, config, wallGeometry, touching(), contactStarts, &objectBodies);
+                                                    dt, config, config.world, wallGeometry, touching(), contactStarts,
+                                                    &objectBodies);
         state.pose = moved.pose;
         // The turn the body made, walls and all, is what a gyro feels.
         state.yawRate = moved.turn / dt;

@@ -152,6 +152,22 @@ float centreReach(const DriveSimulator& sim, float dt) {
     return 1.5f * speed * dt + 1;
 }
 
+// Where the wheels alone would have taken the pose point in a step of `dt` s, from their
+// rates after it (the drive's kinematics, written out here as the oracle).
+SimPose wheelsAlone(const DriveSimulator& sim, const SimPose& from, float dt) {
+    const DriveConfig& r = sim.config;
+    const auto& w = sim.state.wheelRate;
+    float forward = r.wheelRadius * (w[0] + w[1]) / 2;
+    float lateral = 0;
+    float yaw = r.wheelRadius / std::max(r.trackWidth, 1e-4f) * (w[1] - w[0]);
+    if (r.layout == DriveLayout::FourWheel) {
+        forward = r.wheelRadius * (w[0] + w[1] + w[2] + w[3]) / 4;
+        lateral = r.wheelRadius * (w[0] - w[1] - w[2] + w[3]) / 4;
+        yaw = r.wheelRadius * (w[1] - w[0] - w[2] + w[3]) / ((std::max(r.wheelBase, 1e-4f) + std::max(r.trackWidth, 1e-4f)) * 2);
+    }
+    return composePose(from, forward * 100 * dt, lateral * 100 * dt, yaw * dt);
+}
+
 struct WorldCase {
     std::string name;
     bool arena;
@@ -222,7 +238,9 @@ void command(Random& random, DriveSimulator& sim) {
     }
 }
 
-// About 25,000 steps per world kind.
+// About 25,000 steps per world kind. Besides: a step the wheels alone would have taken
+// well into a wall (turning little, so the chord stands for its way) is a contact; and the
+// yaw rate the gyro reads is the turn the body made.
 TEST_P(SoundMotionTest, NoStepEndsInAWallOrPassesThroughOne) {
     const WorldCase& c = GetParam();
     Random random(static_cast<std::uint32_t>(std::hash<std::string>{}(c.name)));
@@ -244,9 +262,19 @@ TEST_P(SoundMotionTest, NoStepEndsInAWallOrPassesThroughOne) {
                 command(random, sim);
             }
             const SimPose before = sim.pose();
+            const bool touchedBefore = sim.touching();
+            const auto startsBefore = sim.state.contactLog.count();
             const float dt = random.chance(0.05f) ? random.real(0.05f, 0.3f) : random.real(0.001f, 0.05f);
             sim.step(dt);
             const SimPose after = sim.pose();
+            const SimPose free = wheelsAlone(sim, before, dt);
+            if (std::fabs(wrapAngle(free.heading - before.heading)) < 0.2f && deepest(free, robot, walls) > 0.1f) {
+                ASSERT_TRUE(touchedBefore || sim.touching() || sim.state.contactLog.count() > startsBefore)
+                    << "step " << step << ": a wall stopped the robot and left no trace";
+            }
+            // Up to whole turns, which the heading cannot show.
+            ASSERT_NEAR(wrapAngle(sim.yawRate() * dt - wrapAngle(after.heading - before.heading)), 0, 2e-4f)
+                << "step " << step;
             ASSERT_LE(deepest(after, robot, walls), kAllowedOverlap)
                 << "step " << step << " from (" << before.x << ", " << before.y << ", " << before.heading << ") to ("
                 << after.x << ", " << after.y << ", " << after.heading << ")";
