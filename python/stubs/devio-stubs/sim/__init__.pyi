@@ -59,7 +59,9 @@ def Line(x1: float, y1: float, x2: float, y2: float, thickness: float = 1.5) -> 
     """A line on the floor from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to 10000; line sensors see at least 1.5 cm). Only line sensors see it."""
 
 class World:
-    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), and walls and floor lines."""
+    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), and walls (at most MAX_WALLS) and floor lines."""
+
+    MAX_WALLS: ClassVar[int]
 
     def __init__(self, width: float = 0.0, height: float = 0.0, shapes: Sequence[Shape] = ...) -> None: ...
     @property
