@@ -1,8 +1,8 @@
 // Drive simulator costs by wall count, the robot circling clear of the walls (see
 // BenchSupport.hpp): one step, and one distance reading, among 10 thick walls and among
 // 1000 small scattered ones; and, for scale, a step with no walls at all. Also what making
-// a simulator costs among 10,000 walls that each cross a 1000 cm arena, against 10,000
-// short ones there.
+// a simulator costs among 10,000 walls that each cross a 1000 cm arena corner to corner,
+// against 10,000 short ones there.
 // Prints its rows as a JSON list; `--quick` runs fewer steps.
 
 #include <cstring>
@@ -68,8 +68,8 @@ double readNanoseconds(int walls, Walls kind, int steps) {
     return (seconds - placeSeconds) / (2.0 * steps) * 1e9;
 }
 
-// 10,000 walls in a 1000 cm square arena: a zigzag polyline whose every wall crosses it,
-// or short walls (2-6 cm) scattered over it.
+// 10,000 walls in a 1000 cm square arena: along its diagonals (each one's bounds cover
+// the arena), or short ones (2-6 cm) scattered over it.
 DriveConfig tenThousandWalls(bool crossing) {
     constexpr int kCount = 10'000;
     constexpr float kSize = 1000;
@@ -79,9 +79,9 @@ DriveConfig tenThousandWalls(bool crossing) {
     auto uniform = [&engine](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(engine); };
     for (int i = 0; i < kCount; ++i) {
         if (crossing) {
-            const float y1 = kSize * static_cast<float>(i) / kCount;
-            const float y2 = kSize * static_cast<float>(i + 1) / kCount;
-            robot.world.shapes.push_back({ShapeKind::Wall, i % 2 ? kSize : 0, y1, i % 2 ? 0 : kSize, y2, 0});
+            const float offset = static_cast<float>(i) / kCount;
+            const float y1 = i % 2 == 0 ? offset : kSize - offset;
+            robot.world.shapes.push_back({ShapeKind::Wall, 0, y1, kSize, kSize - y1, 0});
         } else {
             const float x = uniform(0, kSize);
             const float y = uniform(0, kSize);

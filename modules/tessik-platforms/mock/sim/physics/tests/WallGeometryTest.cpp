@@ -116,20 +116,21 @@ TEST(WallGeometryTest, FindsEveryWallThatMeetsAnArea) {
     }
 }
 
-// A zigzag polyline across a square arena: every wall crosses it from side to side.
+// Walls along the diagonals of a square arena, a centimetre apart at most: the bounds of
+// each cover the whole arena.
 SimWorld crossingWalls(int count, float size) {
     SimWorld world{size, size, {}};
     for (int i = 0; i < count; ++i) {
-        const float y1 = size * static_cast<float>(i) / static_cast<float>(count);
-        const float y2 = size * static_cast<float>(i + 1) / static_cast<float>(count);
-        world.shapes.push_back(i % 2 == 0 ? wall(0, y1, size, y2) : wall(size, y1, 0, y2));
+        const float offset = static_cast<float>(i) / static_cast<float>(count);
+        world.shapes.push_back(i % 2 == 0 ? wall(0, offset, size, size - offset) : wall(0, size - offset, size, offset));
     }
     return world;
 }
 
 // Walls that cross the whole arena each used to go into every cell of their bounds, so
-// the grid grew with the square of their number and its 32-bit counts wrapped (at 66,001
-// walls) before the fill wrote past its end. Now it keeps a few entries per wall.
+// the grid grew with the square of their number and its 32-bit counts wrapped (66,001
+// such walls made 66,001 x 66,049 entries, past 2^32) before the fill wrote past its
+// end. Now it keeps a few entries per wall.
 TEST(WallGeometryTest, WallsAcrossTheWholeArenaKeepTheGridSmallAndRight) {
     std::mt19937 engine(7);
     auto uniform = [&engine](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(engine); };
