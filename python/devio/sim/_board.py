@@ -50,10 +50,11 @@ from devio import sim
 
 
 class BoardError(ValueError):
-    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`."""
+    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`,
+    and what is wrong (`message`)."""
 
     def __init__(self, path, line, field, message):
-        self.path, self.line, self.field = path, line, field
+        self.path, self.line, self.field, self.message = path, line, field, message
         where = f"{path}:{line}" if line else str(path)
         super().__init__(f"{where}: {field}: {message}" if field else f"{where}: {message}")
 

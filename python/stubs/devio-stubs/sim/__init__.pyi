@@ -505,11 +505,13 @@ def param(name: str, default: Any = None) -> Any:
     """The current run's parameter `name`, or `default` when the run has none of that name."""
 
 class BoardError(ValueError):
-    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`."""
+    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`,
+    and what is wrong (`message`)."""
 
     path: Path
     line: int | None
     field: str | None
+    message: str
     def __init__(self, path: Path, line: int | None, field: str | None, message: str) -> None: ...
 
 @dataclass
@@ -609,6 +611,7 @@ class SweepResult:
     wall_seconds: float = 0.0
     confidence: float = 0.95
     files: dict[str, Path] = ...
+    world: World | None = None
     @property
     def successes(self) -> int: ...
     @property
@@ -642,7 +645,7 @@ def sweep(
     board: str | os.PathLike[str] | None = None,
     seeds: int | Iterable[int] = 100,
     start_jitter: tuple[float, float] | None = None,
-    params: Mapping[str, Sequence[int | float | str]] | None = None,
+    params: Mapping[str, Sequence[bool | int | float | str]] | None = None,
     workers: int | None = None,
     scheduler: str | object | None = None,
     seconds: float = 60.0,
