@@ -23,6 +23,7 @@ import selectors
 import sys
 import threading
 import time
+import types
 
 
 class TimeLimitReached(BaseException):
@@ -298,8 +299,11 @@ def _put_stand_ins_into_project_modules():
         if _looked_at.get(name) is module:
             continue
         _looked_at[name] = module
-        file, namespace = getattr(module, "__file__", None), getattr(module, "__dict__", None)
-        if not isinstance(file, str) or file.startswith(installed) or not isinstance(namespace, dict):
+        if not isinstance(module, types.ModuleType):
+            continue
+        namespace = module.__dict__  # read directly: a lazy module's attributes may import
+        file = namespace.get("__file__")
+        if not isinstance(file, str) or file.startswith(installed):
             continue
         for attribute, value in list(namespace.items()):
             stand_in = stand_ins.get(id(value))
