@@ -8,7 +8,8 @@ mock hardware state is reset, so nothing leaks into the next test.
 
 `devio_virtual_time` puts the test on the simulator's clock: time.sleep, time.monotonic
 and friends and asyncio's sleeps follow `devio_sim.clock`, so a program written with
-time.sleep runs unchanged, in milliseconds.
+time.sleep runs unchanged, in milliseconds; so does a project module that the test module
+imported at collection, with its `from time import sleep`.
 
 `devio_clean` gives a test the mock hardware state at its start values, without a
 simulator, and resets it again afterwards.

@@ -1,6 +1,7 @@
 """python -m devio.sim run PROGRAM.py: one run of a robot program on the simulator."""
 
 import argparse
+import importlib.util
 import json
 import math
 import os
@@ -85,6 +86,30 @@ def _end_with_the_sweep():
     threading.Thread(target=watch, name="devio-sweep-lifeline", daemon=True).start()
 
 
+PICTURE_SUFFIXES = (".svg", ".png")
+
+
+def resolve_outputs(args):
+    """Makes --picture, --replay and --result absolute paths before the program runs (it
+    may change the working folder); ValueError for one that could not be written."""
+    for option in ("picture", "replay", "result"):
+        given = getattr(args, option)
+        if given is None:
+            continue
+        path = os.path.abspath(given)
+        if not os.path.isdir(os.path.dirname(path)):
+            raise ValueError(f"--{option} {given}: no folder {os.path.dirname(path)}")
+        if os.path.isdir(path):
+            raise ValueError(f"--{option} {given}: a folder, not a file")
+        setattr(args, option, path)
+    if args.picture is not None:
+        suffix = os.path.splitext(args.picture)[1].lower()
+        if suffix not in PICTURE_SUFFIXES:
+            raise ValueError(f"--picture: a picture is saved as .svg or .png, not '{suffix}'")
+        if suffix == ".png" and importlib.util.find_spec("matplotlib") is None:
+            raise ValueError("--picture: a PNG picture needs matplotlib; save it as .svg instead")
+
+
 def main(args):
     from devio import sim
     from devio.sim._board import BoardError
@@ -93,8 +118,9 @@ def main(args):
 
     _end_with_the_sweep()
     try:
+        resolve_outputs(args)
         board = sim.load_board(args.world) if args.world else None
-    except (BoardError, OSError) as error:
+    except (BoardError, OSError, ValueError) as error:
         print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
         return 2
     try:
@@ -106,6 +132,8 @@ def main(args):
         return 2
     if result.traceback:
         print(result.traceback, file=sys.stderr, end="")
+    elif result.error:  # an exit with a message, which Python would print
+        print(result.error, file=sys.stderr)
     if not args.quiet:
         print(summary(result))
     if args.result:
