@@ -172,7 +172,9 @@ def Cylinder(
     """
 
 class World:
-    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), walls and floor lines, and objects (sim.Box, sim.Cylinder) on the floor."""
+    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), walls (at most MAX_WALLS) and floor lines, and objects (sim.Box, sim.Cylinder) on the floor."""
+
+    MAX_WALLS: ClassVar[int]
 
     def __init__(
         self, width: float = 0.0, height: float = 0.0, shapes: Sequence[Shape] = ..., objects: Sequence[Object] = ...
@@ -662,11 +664,13 @@ def param(name: str, default: Any = None) -> Any:
     """The current run's parameter `name`, or `default` when the run has none of that name."""
 
 class BoardError(ValueError):
-    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`."""
+    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`,
+    and what is wrong (`message`)."""
 
     path: Path
     line: int | None
     field: str | None
+    message: str
     def __init__(self, path: Path, line: int | None, field: str | None, message: str) -> None: ...
 
 @dataclass
@@ -778,6 +782,7 @@ class SweepResult:
     wall_seconds: float = 0.0
     confidence: float = 0.95
     files: dict[str, Path] = ...
+    world: World | None = None
     @property
     def successes(self) -> int: ...
     @property
@@ -815,7 +820,7 @@ def sweep(
     board: str | os.PathLike[str] | None = None,
     seeds: int | Iterable[int] = 100,
     start_jitter: tuple[float, float] | None = None,
-    params: Mapping[str, Sequence[int | float | str]] | None = None,
+    params: Mapping[str, Sequence[bool | int | float | str]] | None = None,
     workers: int | None = None,
     scheduler: str | object | None = None,
     seconds: float = 60.0,
