@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include <fmt/format.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -350,8 +351,11 @@ void registerWheels(py::module_& m) {
 std::string robotDoc(const sim::DriveConfig& defaults) {
     std::string doc =
         "A simulated robot. The drive geometry is in m, the footprint, pivot and sensor mounts in cm. The defaults "
-        "describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s "
-        "at full speed. A value outside its range raises ValueError naming the parameter, its unit and the range. "
+        "describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and, with "
+        "their friction, " +
+        fmt::format("{:.2f}", sim::topSpeed(defaults)) +
+        " m/s at full speed (top_speed). A value outside its range raises ValueError naming the parameter, its unit "
+        "and the range. "
         "rad_per_tick is the encoder's tick size; a devio.Motor on a wheel's port must be calibrated with the same "
         "ticks_to_rad while the simulator is attached.\n\nKeyword arguments (unit, accepted range, default):\n";
     for (const sim::RangedNumber& entry : sim::robotNumbers(defaults)) {
@@ -429,6 +433,11 @@ void registerRobot(py::module_& m) {
         .def_readonly("bemf_noise", &sim::DriveConfig::bemfNoiseScale, "BEMF units of noise; 0 reads exactly")
         .def_property_readonly("sensors", &sim::sensorPlacements)
         .def_property_readonly("bumpers", &sim::bumpPlacements)
+        .def_property_readonly(
+            "top_speed", [](const sim::DriveConfig& r) { return sim::topSpeed(r); },
+            "m/s the robot settles at driving straight ahead with every wheel at 100 %: max_wheel_rate less what "
+            "the friction takes, times wheel_radius (0 when the motors cannot overcome the static friction). "
+            "Figured for the virtual clock's 0.05 s steps; shorter steps settle slightly faster.")
         .def("__repr__", &robotRepr);
 }
 

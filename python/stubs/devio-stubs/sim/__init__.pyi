@@ -164,7 +164,7 @@ def FourWheel(ports: Sequence[int] = ..., reversed: Sequence[bool] = ...) -> Whe
     """Four omnidirectional wheels on motor ports 0-3: wheels 0 and 2 on the left, 1 and 3 on the right."""
 
 class Robot:
-    """A simulated robot. The drive geometry is in m, the footprint, pivot and sensor mounts in cm. The defaults describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s at full speed. A value outside its range raises ValueError naming the parameter, its unit and the range. rad_per_tick is the encoder's tick size; a devio.Motor on a wheel's port must be calibrated with the same ticks_to_rad while the simulator is attached.
+    """A simulated robot. The drive geometry is in m, the footprint, pivot and sensor mounts in cm. The defaults describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and, with their friction, 0.56 m/s at full speed (top_speed). A value outside its range raises ValueError naming the parameter, its unit and the range. rad_per_tick is the encoder's tick size; a devio.Motor on a wheel's port must be calibrated with the same ticks_to_rad while the simulator is attached.
 
     Keyword arguments (unit, accepted range, default):
       wheel_radius: m, 0.005 to 0.5, default 0.03
@@ -270,6 +270,9 @@ class Robot:
     def sensors(self) -> list[Sensor]: ...
     @property
     def bumpers(self) -> list[BumpSensor]: ...
+    @property
+    def top_speed(self) -> float:
+        """m/s the robot settles at driving straight ahead with every wheel at 100 %: max_wheel_rate less what the friction takes, times wheel_radius (0 when the motors cannot overcome the static friction). Figured for the virtual clock's 0.05 s steps; shorter steps settle slightly faster."""
 
 @final
 class MotorDirection(_Pybind11Enum):

@@ -80,6 +80,7 @@ void DriveSimulator::setMotorPercent(std::uint8_t port, std::int32_t percent) {
         return;
     }
     state.moves[port].active = false;
+    state.coasting[port] = false;
     const auto clamped = static_cast<float>(std::clamp(percent, -100, 100));
     state.targetRate[port] = clamped / 100.0f * config.maxWheelRate;
 }
@@ -89,7 +90,18 @@ void DriveSimulator::setMotorVelocity(std::uint8_t port, std::int32_t velocity) 
         return;
     }
     state.moves[port].active = false;
-    state.targetRate[port] = static_cast<float>(velocity) * config.radPerTick * config.ticksPerSecondPerBemf;
+    state.coasting[port] = false;
+    state.targetRate[port] =
+        motorLimited(static_cast<float>(velocity) * config.radPerTick * config.ticksPerSecondPerBemf, config);
+}
+
+void DriveSimulator::coastMotor(std::uint8_t port) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    state.moves[port].active = false;
+    state.coasting[port] = true;
+    state.targetRate[port] = 0.0f;
 }
 
 void DriveSimulator::moveMotorTo(std::uint8_t port, std::int32_t velocity, std::int32_t goal) {
@@ -97,7 +109,8 @@ void DriveSimulator::moveMotorTo(std::uint8_t port, std::int32_t velocity, std::
         return;
     }
     const float speed = std::fabs(static_cast<float>(velocity)) * config.radPerTick * config.ticksPerSecondPerBemf;
-    state.moves[port] = {true, goal, speed};
+    state.moves[port] = {true, goal, motorLimited(speed, config)};
+    state.coasting[port] = false;
     state.targetRate[port] = 0.0f;
 }
 

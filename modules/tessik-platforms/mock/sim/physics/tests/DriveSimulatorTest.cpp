@@ -40,15 +40,18 @@ TEST(MotorCommandTest, PortsAboveThreeAreIgnored) {
     EXPECT_EQ(sim.state.targetRate, (std::array<float, 4>{}));
 }
 
-TEST(MotorCommandTest, VelocityIsScaledByTheTickScalesWithoutAClamp) {
+TEST(MotorCommandTest, VelocityIsScaledByTheTickScalesUpToTheMotorsFullRate) {
     DriveConfig robot;
     robot.radPerTick = 0.01f;
     robot.ticksPerSecondPerBemf = 2;
     DriveSimulator sim(robot);
+    robot.maxWheelRate = 20;
     sim.setMotorVelocity(1, -300);
     EXPECT_FLOAT_EQ(sim.state.targetRate[1], -6);
     sim.setMotorVelocity(1, 100000);
-    EXPECT_FLOAT_EQ(sim.state.targetRate[1], 2000);
+    EXPECT_FLOAT_EQ(sim.state.targetRate[1], 20);
+    sim.setMotorVelocity(1, -100000);
+    EXPECT_FLOAT_EQ(sim.state.targetRate[1], -20);
 }
 
 class ReadbackTest : public ::testing::Test {
