@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/physics/Footprint.hpp"
 #include "sim/physics/RayHit.hpp"
 
 namespace tessik::sim {
