@@ -52,7 +52,8 @@ public:
     void coastMotor(std::uint8_t port) override;
     std::int32_t motorPosition(std::uint8_t port) override;                    // encoder ticks
     std::int32_t motorBemf(std::uint8_t port) override;                        // BEMF units
-    std::optional<std::uint16_t> analogValue(std::uint8_t port) override;      // 0-1023
+    // 0-1023, with the noise of the sensor on that port.
+    std::optional<std::uint16_t> analogValue(std::uint8_t port) override;
     // A bump sensor's reading: true while its stretch of the outline touches a wall, as of
     // the last step or placement; none on a port without one.
     std::optional<bool> digitalValue(std::uint8_t port) override;
@@ -103,8 +104,13 @@ private:
     WallGeometry wallGeometry;
     std::vector<std::uint32_t> nearWalls;  // scratch for wall queries
 
+    // One draw of the noise on a reading of the sensor `mount` (reading counts).
+    float sensorNoiseSample(const SensorMount& mount);
+
     std::mt19937 rng;
     std::normal_distribution<float> bemfNoise;  // standard normal; config holds mean and spread
+    std::mt19937 sensorRng;
+    std::normal_distribution<float> sensorNoise;  // standard normal; each mount holds its spread
     ImuModel imuModel;
 };
 
