@@ -628,8 +628,15 @@ class SweepResult:
     @property
     def failures(self) -> list[SweepRun]: ...
     def worst(self, count: int = 10) -> list[SweepRun]: ...
+    def groups(self) -> list[list[SweepRun]]:
+        """The runs of each parameter combination, in plan order."""
+
     def by_params(self) -> list[tuple[dict[str, int | float | str], int, int, tuple[float, float]]]:
         """Per parameter combination: its values, successes, runs and Wilson interval."""
+
+    @property
+    def seeds_alike(self) -> bool:
+        """Whether, in every parameter combination, every seed gave the same run: then the success rate counts copies of one run per combination and its interval means nothing."""
 
     def summary(self) -> dict[str, object]: ...
     def summary_text(self, worst: int | None = 10) -> str:
