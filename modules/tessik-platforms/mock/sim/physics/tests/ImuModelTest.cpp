@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 
 #include "sim/physics/DriveSimulator.hpp"
@@ -97,6 +98,8 @@ struct LongRun {
     std::int32_t right;
     int minutes;
 };
+
+void PrintTo(const LongRun& run, std::ostream* os) { *os << run.name; }
 
 class ImuLongRunTest : public ::testing::TestWithParam<LongRun> {};
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ struct EndOnCase {
     WorldShape wall;
     float distance;  // to the wall's nearer end, or 200 (the range) for none
 };
+
+void PrintTo(const EndOnCase& c, std::ostream* os) { *os << c.name; }
 
 class EndOnRayTest : public ::testing::TestWithParam<EndOnCase> {};
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "sim/physics/DriveSimulator.hpp"
@@ -33,6 +34,8 @@ struct LimitCase {
     std::function<void(DriveSimulator&)> command;
     bool againstFriction;  // a drive command, which friction slows like the 100 % one; a move's control does not
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class MotorLimitTest : public ::testing::TestWithParam<LimitCase> {};
 
@@ -117,6 +120,8 @@ struct TopCase {
     float viscous;
     float coulomb;
 };
+
+void PrintTo(const TopCase& c, std::ostream* os) { *os << c.name; }
 
 class TopWheelRateTest : public ::testing::TestWithParam<TopCase> {};
 
