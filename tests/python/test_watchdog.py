@@ -368,8 +368,9 @@ def test_a_handler_that_sets_a_handler_while_the_main_thread_sets_one_blocks_not
     [
         "import devio\nimport signal\ninstall = signal.signal\n",
         "from signal import signal as install\nimport signal\nimport devio\n",
+        "from _signal import signal as install\nimport signal\nimport devio\n",
     ],
-    ids=["signal imported after devio", "signal.signal taken by name before devio"],
+    ids=["signal imported after devio", "signal.signal taken by name before devio", "_signal.signal taken before devio"],
 )
 def test_a_handler_installed_however_signal_was_imported_follows_the_motor_stop(child, tmp_path, imports):
     result = child(
