@@ -141,6 +141,19 @@ def wait_for(done):
         time.sleep(0.01)
 """
 
+# The README's recipe: SIGINT brought back as KeyboardInterrupt, here sent by the
+# program to itself and caught.
+CATCH_INTERRUPT = """
+import os, sys
+signal.signal(signal.SIGINT, signal.default_int_handler)
+try:
+    os.kill(os.getpid(), signal.SIGINT)
+    for _ in range(300):
+        time.sleep(0.1)
+except KeyboardInterrupt:
+    print("program handler", flush=True)
+"""
+
 # Programs that touch signal handlers, each signalling itself, and what follows: the
 # exit status and the output's events (see `events`). Every signal stops the motors
 # before the program's handler or the default action runs, however many came before,
@@ -187,21 +200,7 @@ HANDLER_PROGRAMS = {
         3,
         "SHS",
     ),
-    "SIGINT caught as KeyboardInterrupt": (
-        """
-        import os, sys
-        signal.signal(signal.SIGINT, signal.default_int_handler)
-        try:
-            os.kill(os.getpid(), signal.SIGINT)
-            for _ in range(300):
-                time.sleep(0.1)
-        except KeyboardInterrupt:
-            print("program handler", flush=True)
-        sys.exit(0)
-        """,
-        0,
-        "SHS",
-    ),
+    "SIGINT caught as KeyboardInterrupt": (CATCH_INTERRUPT + "sys.exit(0)\n", 0, "SHS"),
     "SIGINT ignored by the program": (
         """
         import os, sys
@@ -230,18 +229,7 @@ HANDLER_PROGRAMS = {
         "SHS",
     ),
     "SIGTERM after a caught KeyboardInterrupt": (
-        """
-        import os
-        signal.signal(signal.SIGINT, signal.default_int_handler)
-        try:
-            os.kill(os.getpid(), signal.SIGINT)
-            for _ in range(300):
-                time.sleep(0.1)
-        except KeyboardInterrupt:
-            print("program handler", flush=True)
-        motors[0].set_speed(80)
-        os.kill(os.getpid(), signal.SIGTERM)
-        """,
+        CATCH_INTERRUPT + "motors[0].set_speed(80)\nos.kill(os.getpid(), signal.SIGTERM)\n",
         -signal.SIGTERM,
         "SHS",
     ),
