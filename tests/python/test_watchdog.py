@@ -279,8 +279,9 @@ def test_ten_signals_in_a_row_each_stop_the_motors_before_the_programs_handler(t
     def handler(*args):
         global count
         count += 1
-        print("program handler", count, "motor 0 stopped:", sim.motor_record(0).magnitude == 0, flush=True)
-        motors[0].set_speed(60)  # driven again: the next signal must stop it too
+        stopped = sim.motor_record(0).magnitude == 0
+        motors[0].set_speed(60)  # driven again, before the line that lets the next signal come
+        print("program handler", count, "motor 0 stopped:", stopped, flush=True)
 
     signal.signal(signal.SIGINT, handler)
     signal.signal(signal.SIGTERM, handler)
