@@ -126,9 +126,8 @@ def test_a_failing_first_log_call_does_not_turn_the_stop_into_an_abort(child, tm
 def events(stdout):
     """The program's output as a string of events: S for a motor stop, H for a line the
     program prints once its handler has run."""
-    return "".join(
-        "S" if DISABLED in line else "H" for line in stdout.splitlines() if DISABLED in line or "program handler" in line
-    )
+    lines = stdout.splitlines()
+    return "".join("S" if DISABLED in line else "H" for line in lines if DISABLED in line or "program handler" in line)
 
 
 # Waits in short sleeps, for at most 30 s, until `done()`; a signal that lands just
@@ -359,7 +358,11 @@ def test_a_handler_that_sets_a_handler_while_the_main_thread_sets_one_blocks_not
         "from signal import signal as install\nimport signal\nimport devio\n",
         "from _signal import signal as install\nimport signal\nimport devio\n",
     ],
-    ids=["signal imported after devio", "signal.signal taken by name before devio", "_signal.signal taken before devio"],
+    ids=[
+        "signal imported after devio",
+        "signal.signal taken by name before devio",
+        "_signal.signal taken before devio",
+    ],
 )
 def test_a_handler_installed_however_signal_was_imported_follows_the_motor_stop(child, tmp_path, imports):
     result = child(

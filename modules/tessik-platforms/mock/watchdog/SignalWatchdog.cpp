@@ -57,7 +57,7 @@ constexpr int kHandOver = 0x5709;
 // these without a lock, so one never changes or goes away once made; each distinct one
 // is made once (under `adoptMutex`) and kept in a list that only grows.
 struct ProgramAction {
-    void (*handler)(int);                       // SIG_IGN, or a plain handler
+    void (*handler)(int);                         // SIG_IGN, or a plain handler
     void (*infoHandler)(int, siginfo_t*, void*);  // a handler that takes the signal's details
     const ProgramAction* next;
 };
