@@ -271,21 +271,23 @@ def test_a_handled_signal_leaves_the_stop_at_exit_in_place(tmp_path):
 
 
 def test_ten_signals_in_a_row_each_stop_the_motors_before_the_programs_handler(tmp_path):
+    # The handler only takes notes: a handler that printed could interrupt the print of
+    # the one before it, which the interpreter refuses.
     body = """
     from devio import sim
-    count = 0
+    stopped = []
 
     def handler(*args):
-        global count
-        count += 1
-        stopped = sim.motor_record(0).magnitude == 0
+        motor_stopped = sim.motor_record(0).magnitude == 0
         motors[0].set_speed(60)  # driven again, before the line that lets the next signal come
-        print("program handler", count, "motor 0 stopped:", stopped, flush=True)
+        stopped.append(motor_stopped)
 
     signal.signal(signal.SIGINT, handler)
     signal.signal(signal.SIGTERM, handler)
     print("ready", flush=True)
-    wait_for(lambda: count == 10)
+    for number in range(1, 11):
+        wait_for(lambda: len(stopped) >= number)
+        print("program handler", number, "motor 0 stopped:", stopped[number - 1], flush=True)
     """
     robot = start_robot(tmp_path, WAIT_FOR, body)
     guard = threading.Timer(60, robot.kill)  # a program that stops answering fails, not hangs
