@@ -126,6 +126,10 @@ FAULTS = [
     ("y2 = 9", "y2 = 0", 48, "robot.bumpers[1]", "must lie on one side of the footprint's outline, within 0.5 cm"),
     ("port = 4", "port = 3", 23, "robot.bumpers", "two bump sensors on digital port 3"),
     ("y1 = 9", "", 48, "robot.bumpers[1].y1", "missing"),
+    # A start must leave the robot clear of the walls and inside the arena.
+    ("x = 40\ny = 60", "x = 150\ny = 60", 18, "starts[1]", "overlaps walls[0] by "),
+    ("x = 30\ny = 50", "x = 2\ny = 50", 14, "starts[0]", "overlaps the arena's left side by "),
+    ("x = 30\ny = 50", "x = 230\ny = 50", 14, "starts[0]", "outside the arena (0 to 200 cm by 0 to 100 cm)"),
 ]
 
 

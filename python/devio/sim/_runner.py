@@ -18,6 +18,7 @@ from devio import sim
 from devio.sim._board import Board, load_board
 from devio.sim._limit_watch import LimitWatch
 from devio.sim._params import run_params
+from devio.sim._start_check import check_start
 from devio.sim._virtual_time import TimeLimitReached, VirtualTime
 
 TRAIL_POINTS = 500  # at most this many trail points in to_dict()
@@ -165,7 +166,8 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     in a loop that only reads devices, soon after the reads bring the clock to the limit,
     where they stop. Returns a RunResult; the program's exception or exit does not
     propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit
-    unsigned number or a read cost out of its range."""
+    unsigned number, a read cost out of its range, or a start outside the arena or
+    overlapping a wall."""
     if not math.isfinite(seconds) or seconds <= 0:
         raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
     if not 0 <= seed < 2**32:
@@ -175,6 +177,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     robot = robot if robot is not None else board.robot if board is not None else sim.Robot()
     world = world if world is not None else board.world if board is not None else sim.World()
     start = _start_pose(start, board)
+    check_start(robot, world, start)
     params = dict(params or {})
     call = _ProgramFile(program) if isinstance(program, (str, os.PathLike)) else program
 

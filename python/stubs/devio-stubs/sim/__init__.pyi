@@ -564,7 +564,7 @@ def run(
 ) -> RunResult:
     """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
 
-    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Every read of the clock (time.monotonic and the like) or of a device the simulator answers costs `read_cost` simulated seconds (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping still sees time pass, and ends at the time limit too: at its next clock read or, in a loop that only reads devices, soon after the reads bring the clock to the limit, where they stop. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit unsigned number or a read cost out of its range."""
+    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Every read of the clock (time.monotonic and the like) or of a device the simulator answers costs `read_cost` simulated seconds (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping still sees time pass, and ends at the time limit too: at its next clock read or, in a loop that only reads devices, soon after the reads bring the clock to the limit, where they stop. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit unsigned number, a read cost out of its range, or a start outside the arena or overlapping a wall."""
 
 # Sweeps: many runs of one program, on this machine or a Dask cluster.
 
@@ -657,3 +657,14 @@ def replay_html(simulator: Simulator) -> str:
 
 def save_replay(simulator: Simulator, path: _Path) -> _Path:
     """Writes replay_html(simulator) to `path` (UTF-8) and returns `path`."""
+
+# Every public name, native or of the Python half (help() lists them all).
+__all__ = [
+    "Pose", "ShapeKind", "Shape", "Wall", "Line", "World", "SensorKind", "Sensor", "LineSensor",
+    "DistanceSensor", "BumpSensor", "DriveLayout", "Wheels", "TwoWheel", "FourWheel", "Robot",
+    "MotorDirection", "MotorRecord", "ServoRecord", "motor_record", "servo_record", "is_attached",
+    "seed_noise", "reset_mock_state", "Contact", "ContactEvent", "VirtualClock", "Simulator",
+    "TimelineSample", "Board", "BoardError", "RunResult", "SweepResult", "SweepRun",
+    "load_board", "param", "params", "replay_html", "run", "save_replay", "sweep",
+    "virtual_time",
+]
