@@ -310,6 +310,34 @@ class TimelineSample:
         """rad/s of wheel target commanded on motor ports 0-3 (max_wheel_rate at 100 %)."""
 
     @property
+    def command_rates(self) -> tuple[float, ...]:
+        """rad/s each motor port 0-3 is driven at: its commanded target, or during a position move the move's speed toward the goal (0 on it)."""
+
+    @property
+    def wheel_rates(self) -> tuple[float, ...]:
+        """rad/s the wheel of each motor port 0-3 turns at (0 for a port that drives no wheel)."""
+
+    @property
+    def encoders(self) -> tuple[int, ...]:
+        """Encoder ticks of motor ports 0-3, as Motor.get_position reads them."""
+
+    @property
+    def imu_heading(self) -> float:
+        """rad, the IMU's integrated heading (not wrapped)."""
+
+    @property
+    def digital(self) -> dict[int, bool]:
+        """{digital port: value} of every port that answers: scripted inputs and bump sensors."""
+
+    @property
+    def placed(self) -> bool:
+        """Whether the robot was put down (Simulator.place) here rather than driven from the sample before."""
+
+    @property
+    def event(self) -> bool:
+        """Whether this sample was taken for something that happened (a contact began, a digital input changed, a placement) rather than by the interval."""
+
+    @property
     def readings(self) -> dict[int, int]:
         """{analog port: reading 0-1023} of every mounted sensor at that time."""
 
@@ -467,7 +495,10 @@ class Simulator:
 
     @property
     def timeline(self) -> list[TimelineSample]:
-        """What the simulator did while attached, sampled on simulated time (every 0.05 s at first), oldest first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second one is dropped and the spacing doubles, so a long run keeps evenly spaced samples over its whole time."""
+        """What the simulator did while attached, sampled on simulated time (every 0.05 s at first) and whenever a contact begins, a digital input changes or the robot is placed, oldest first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second regular one is dropped and the spacing doubles, so a long run keeps evenly spaced samples over its whole time; the samples of events stay until they are half of all."""
+
+    def snapshot(self) -> TimelineSample:
+        """The simulator now, as a TimelineSample."""
 
     @property
     def time(self) -> float:
