@@ -11,6 +11,19 @@ from devio.sim._replay import replay_html, save_replay
 from devio.sim._runner import RunResult, run
 from devio.sim._sweep import sweep
 from devio.sim._sweep_result import SweepResult, SweepRun
+from devio.sim._trace import trace
 from devio.sim._virtual_time import virtual_time
 
-__all__ = sorted(name for name in dir() if not name.startswith("_"))
+# Loaded when asked for: the live view's server is needed only by live runs.
+_LATER = {"LiveView": "devio.sim._live"}
+
+
+def __getattr__(name):
+    if name in _LATER:
+        import importlib
+
+        return getattr(importlib.import_module(_LATER[name]), name)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
+__all__ = sorted([*(name for name in dir() if not name.startswith("_")), *_LATER])
