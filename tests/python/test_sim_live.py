@@ -165,6 +165,12 @@ def test_drive_by_hand_moves_the_robot_and_saves_the_drive(tmp_path, browser):
         ActionChains(browser).key_down(Keys.ARROW_UP).perform()
         wait_for(browser, f"return Number(document.getElementById('robot').dataset.x) > {start_x + 15}")
         ActionChains(browser).key_up(Keys.ARROW_UP).perform()
+        # A gamepad's left stick pushed forward drives on (the page polls the browser's pads).
+        moved = float(browser.execute_script("return document.getElementById('robot').dataset.x"))
+        browser.execute_script("navigator.getGamepads = () => [{ axes: [0, -1] }];"
+                               "window.dispatchEvent(new Event('gamepadconnected'));")
+        wait_for(browser, f"return Number(document.getElementById('robot').dataset.x) > {moved + 10}")
+        browser.execute_script("navigator.getGamepads = () => [{ axes: [0, 0] }];")
         button = browser.find_element("css selector", "#drive button.digital[data-port='0']")
         ActionChains(browser).click_and_hold(button).pause(0.3).release().perform()
         time.sleep(0.2)
@@ -198,3 +204,30 @@ def test_teleop_presses_the_button_a_program_waits_for(tmp_path, browser):
     finally:
         process.kill()
         process.wait()
+
+
+class Request:
+    """What the access rule reads of a request: its headers."""
+
+    def __init__(self, **headers):
+        self.headers = headers
+
+
+@pytest.mark.parametrize("host, token, headers, allowed", [
+    # Loopback: the page's own origin, or none (a typed address), under the server's own name.
+    ("127.0.0.1", False, {"Host": "127.0.0.1:8000"}, True),
+    ("127.0.0.1", False, {"Host": "localhost:8000", "Origin": "http://localhost:8000"}, True),
+    ("127.0.0.1", False, {"Host": "127.0.0.1:8000", "Origin": "http://elsewhere.example"}, False),
+    ("127.0.0.1", False, {"Host": "rebound.example:8000"}, False),
+    ("127.0.0.1", True, {"Host": "rebound.example:8000", "Origin": "http://elsewhere.example"}, True),
+    # Any other address: only with the token, whoever asks.
+    ("192.0.2.7", False, {"Host": "192.0.2.7:8000", "Origin": "http://192.0.2.7:8000"}, False),
+    ("192.0.2.7", False, {"Host": "192.0.2.7:8000"}, False),
+    ("0.0.0.0", True, {"Host": "robot.lan:8000"}, True),
+])
+def test_who_may_ask_the_server(host, token, headers, allowed):
+    from devio.sim import LiveView
+
+    view = LiveView(host, 8000)
+    query = {"token": [view.token]} if token else {"token": ["guessed"]}
+    assert view._allowed(Request(**headers), query) is allowed

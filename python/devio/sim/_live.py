@@ -85,7 +85,6 @@ class LiveView:
         self._frame = None  # (number, sample frame, time sent in ms)
         self._story = None  # the JSON of the whole story, once the run has ended
         self._streams = 0  # pages connected now
-        self._taken = 0  # pages that have taken the story
         self._ended = threading.Event()
 
     # ---- life ------------------------------------------------------------------------------
@@ -120,9 +119,9 @@ class LiveView:
         text = json.dumps(story, separators=(",", ":"), allow_nan=False)
         with self._changed:
             self._story = (picture, story, text)
-            waiting = self._streams
             self._changed.notify_all()
-            self._changed.wait_for(lambda: self._taken >= waiting, timeout=FINAL_WAIT)
+            # Each page's stream ends once it has written the story (or the page is gone).
+            self._changed.wait_for(lambda: self._streams == 0, timeout=FINAL_WAIT)
 
     def close(self):
         self._ended.set()
@@ -172,9 +171,6 @@ class LiveView:
                     story, frame = self._story, self._frame
                 if story is not None:
                     write("story", story[2])
-                    with self._changed:
-                        self._taken += 1
-                        self._changed.notify_all()
                     return
                 if frame is None or frame[0] == seen:
                     write(None, None)  # keeps the connection open through proxies
@@ -211,7 +207,8 @@ class LiveView:
             return True
         if not _is_loopback(self.host):
             return False
-        own = {f"http://{name}:{self.port}" for name in (self.host, "localhost", "127.0.0.1")}
+        own = {f"http://{f'[{name}]' if ':' in name else name}:{self.port}"
+               for name in (self.host, "localhost", "127.0.0.1")}
         origin = handler.headers.get("Origin")
         host = handler.headers.get("Host")
         return (origin is None or origin in own) and f"http://{host}" in own
