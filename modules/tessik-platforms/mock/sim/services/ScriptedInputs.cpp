@@ -42,6 +42,7 @@ double ScriptedInputs::startTime(std::optional<double> at) const {
 
 void ScriptedInputs::schedule(Input input, int port, std::uint16_t value, double at) {
     events.push_back({at, input, static_cast<std::uint8_t>(port), value});
+    digitalScripted = digitalScripted || input == Input::Digital;
 }
 
 void ScriptedInputs::setDigital(int port, bool value, std::optional<double> at) {

@@ -22,6 +22,27 @@ float commandRate(DriveSimulator& simulator, std::uint8_t port) {
     return ticks == move.goal ? 0.0f : std::copysign(move.speed, static_cast<float>(move.goal - ticks));
 }
 
+// The digital inputs that answer (high 16 bits) and their values (low 16 bits): scripted
+// ones, else bump sensors. Looked at only where there are any, as most runs have none.
+std::uint32_t digitalState(DriveSimulator& simulator, const ScriptedInputs& inputs) {
+    if (!inputs.scriptsDigital() && simulator.config.bumpers.empty()) {
+        return 0;
+    }
+    std::uint32_t known = 0;
+    std::uint32_t values = 0;
+    for (std::uint8_t port = 0; port < kDigitalPorts; ++port) {
+        auto value = inputs.digital(port);
+        if (!value && simulator.config.bumpers.contains(port)) {
+            value = simulator.digitalValue(port);
+        }
+        if (value) {
+            known |= 1u << port;
+            values |= *value ? 1u << port : 0u;
+        }
+    }
+    return known << kDigitalPorts | values;
+}
+
 TimelineSample takeSample(DriveSimulator& simulator, const ScriptedInputs& inputs) {
     TimelineSample s;
     s.time = simulator.state.time;
@@ -39,16 +60,9 @@ TimelineSample takeSample(DriveSimulator& simulator, const ScriptedInputs& input
         }
     }
     s.imuHeading = simulator.imu().heading;
-    for (std::uint8_t port = 0; port < kDigitalPorts; ++port) {
-        auto value = inputs.digital(port);
-        if (!value) {
-            value = simulator.digitalValue(port);
-        }
-        if (value) {
-            s.digitalKnown |= static_cast<std::uint16_t>(1u << port);
-            s.digitalValues |= static_cast<std::uint16_t>(*value ? 1u << port : 0u);
-        }
-    }
+    const std::uint32_t digital = digitalState(simulator, inputs);
+    s.digitalKnown = static_cast<std::uint16_t>(digital >> kDigitalPorts);
+    s.digitalValues = static_cast<std::uint16_t>(digital);
     const DriveConfig& robot = simulator.config;
     // The simulator's own wall index: building one per sample would cost more than the
     // steps between samples in a world of many walls.
@@ -69,24 +83,6 @@ TimelineSample takeSample(DriveSimulator& simulator, const ScriptedInputs& input
         out.reading = reading.value_or(0);
     }
     return s;
-}
-
-// The digital inputs of a sample, read without the sensors and the rest: whether a step
-// changed them decides whether it is sampled.
-std::uint32_t digitalState(DriveSimulator& simulator, const ScriptedInputs& inputs) {
-    std::uint32_t known = 0;
-    std::uint32_t values = 0;
-    for (std::uint8_t port = 0; port < kDigitalPorts; ++port) {
-        auto value = inputs.digital(port);
-        if (!value && simulator.config.bumpers.contains(port)) {
-            value = simulator.digitalValue(port);
-        }
-        if (value) {
-            known |= 1u << port;
-            values |= *value ? 1u << port : 0u;
-        }
-    }
-    return known << kDigitalPorts | values;
 }
 
 }  // namespace
