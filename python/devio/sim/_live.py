@@ -285,17 +285,6 @@ class LiveView:
 
 
 # ---- the command line's side ------------------------------------------------------------
-def add_arguments(parser, pace=True):
-    """The live view's options of a command."""
-    parser.add_argument("--host", default="127.0.0.1", metavar="ADDRESS",
-                        help="address the live view listens on (default 127.0.0.1, this machine only); "
-                             "any other needs the token in the printed URL")
-    parser.add_argument("--port", type=int, default=0, metavar="N", help="port of the live view (default: any free)")
-    if pace:
-        parser.add_argument("--pace", type=float, default=1.0, metavar="N",
-                            help="with --live, simulated seconds per real second (default 1: real time)")
-
-
 def announce(url):
     """Prints the live view's URL, and opens it in a browser when a person is at the terminal."""
     print(f"live view: {url}", flush=True)

@@ -8,8 +8,7 @@ STEP = 0.02  # s of simulated time between two looks at the controls
 
 
 def configure(parser):
-    from devio.sim._commands.run import digital_ports, start_pose
-    from devio.sim._live import add_arguments
+    from devio.sim._commands.run import add_live_arguments, digital_ports, start_pose
 
     parser.add_argument("--world", metavar="BOARD.toml", help="board file: arena, walls, lines, start poses, robot")
     parser.add_argument("--start", type=start_pose, metavar="X,Y,HEADING_DEG",
@@ -21,7 +20,7 @@ def configure(parser):
                         help="digital inputs the page has buttons for (default: every one without a bump sensor)")
     parser.add_argument("--replay", metavar="out.html", default="drive.html",
                         help="where the drive's replay is written (default drive.html)")
-    add_arguments(parser)
+    add_live_arguments(parser)
 
 
 def _sides(wheels):

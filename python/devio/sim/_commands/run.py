@@ -43,6 +43,15 @@ def digital_ports(text):
     return ports
 
 
+def add_live_arguments(parser):
+    """Where the live view listens. (Set up for every `python -m devio.sim`, each run of a
+    sweep too: the server itself loads only for a live run.)"""
+    parser.add_argument("--host", default="127.0.0.1", metavar="ADDRESS",
+                        help="address the live view listens on (default 127.0.0.1, this machine only); "
+                             "any other needs the token in the printed URL")
+    parser.add_argument("--port", type=int, default=0, metavar="N", help="port of the live view (default: any free)")
+
+
 def configure(parser):
     parser.add_argument("program", metavar="PROGRAM.py", help="the robot program, run as its own __main__")
     parser.add_argument("--world", metavar="BOARD.toml", help="board file: arena, walls, lines, start poses, robot")
@@ -63,9 +72,9 @@ def configure(parser):
     parser.add_argument("--teleop", type=digital_ports, nargs="?", const=list(range(16)), metavar="PORTS",
                         help="watch live, with buttons on the page that play these digital inputs of the program "
                              "(e.g. 0,3; default all)")
-    from devio.sim._live import add_arguments
-
-    add_arguments(parser)
+    add_live_arguments(parser)
+    parser.add_argument("--pace", type=float, default=1.0, metavar="N",
+                        help="with --live, simulated seconds per real second (default 1: real time)")
 
 
 def summary(result):
