@@ -48,7 +48,6 @@ def robot_data(simulator):
         "robot": {
             "length": robot.footprint_length, "width": robot.footprint_width,
             "pivot_x": robot.pivot_x, "pivot_y": robot.pivot_y, "max_wheel_rate": robot.max_wheel_rate,
-            "wheel_ports": list(robot.wheels.ports),
             "sensors": [{"port": s.port, "kind": s.kind.name.lower(), "name": s.name,
                          "x": s.x, "y": s.y, "angle": s.angle} for s in robot.sensors],
             "bumpers": [{"port": b.port, "name": b.name} for b in robot.bumpers],
