@@ -11,6 +11,7 @@
 #include <pybind11/stl.h>
 
 #include "SimRegistration.hpp"
+#include "sim/physics/WallGeometry.hpp"
 #include "sim/services/ConfigCheck.hpp"
 #include "sim/services/RobotParts.hpp"
 #include "sim_repr.hpp"
@@ -199,9 +200,9 @@ void registerWorld(py::module_& m) {
         "A line on the floor from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to "
         "10000; line sensors see at least 1.5 cm). Only line sensors see it.");
 
-    py::class_<sim::SimWorld>(m, "World",
+    auto world = py::class_<sim::SimWorld>(m, "World",
                               "The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls "
-                              "along its border (none when either is 0), and walls and floor lines.")
+                              "along its border (none when either is 0), and walls (at most MAX_WALLS) and floor lines.")
         .def(py::init([](float width, float height, std::vector<sim::WorldShape> shapes) {
                  return checked(sim::SimWorld{width, height, std::move(shapes)}, sim::checkWorld);
              }),
@@ -212,6 +213,7 @@ void registerWorld(py::module_& m) {
         .def("__repr__", [](const sim::SimWorld& w) {
             return Repr("World").field("width", w.width).field("height", w.height).field("shapes", listRepr(w.shapes)).str();
         });
+    world.attr("MAX_WALLS") = sim::WallGeometry::kWallLimit;
 }
 
 void registerSensors(py::module_& m) {

@@ -10,6 +10,7 @@ import os
 import runpy
 import sys
 import traceback
+from collections.abc import Coroutine
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Any
@@ -17,7 +18,7 @@ from typing import Any
 from devio import sim
 from devio.sim._board import Board, load_board
 from devio.sim._limit_watch import LimitWatch
-from devio.sim._params import run_params
+from devio.sim._params import json_ready, run_params
 from devio.sim._start_check import check_start
 from devio.sim._trace import recording
 from devio.sim._virtual_time import TimeLimitReached, VirtualTime
@@ -46,7 +47,7 @@ class RunResult:
     params: dict[str, Any]
     success: bool
     outcome: str  # "finished", "time limit", "exception" or "exit N"
-    error: str | None  # "Type: message" of the program's exception
+    error: str | None  # "Type: message" of the program's exception, "SystemExit: message" of an exit with one
     exit_code: int | None  # the status of the program's sys.exit, if it called it
     sim_seconds: float
     distance_cm: float
@@ -60,7 +61,7 @@ class RunResult:
 
     def about(self):
         """What the replay's title says of the run."""
-        return {"outcome": self.outcome, "error": self.error, "seed": self.seed, "params": dict(self.params)}
+        return {"outcome": self.outcome, "error": self.error, "seed": self.seed, "params": json_ready(self.params)}
 
     def to_dict(self):
         """The result as JSON-able values, with the trail thinned to at most 500 points."""
@@ -92,11 +93,16 @@ class RunResult:
         return sim.save_replay(self.simulator, path, about=self.about(), traces=self.traces, events=self.events)
 
 
+# Files whose frames stand above the program's in its traceback: this runner, runpy (which
+# runs a program file, frozen into the interpreter) and asyncio's (which runs an async def).
+_ABOVE_THE_PROGRAM = {__file__, runpy.__file__, f"<frozen {runpy.__name__}>"}
+_ASYNCIO_FOLDER = os.path.join(os.path.dirname(os.__file__), "asyncio", "")
+
+
 def _program_traceback(error):
-    """The traceback without the frames of this runner and of runpy above the program."""
+    """The traceback without the frames of this runner, runpy and asyncio above the program."""
     frames = traceback.extract_tb(error.__traceback__)
-    own = {__file__, runpy.__file__}
-    while frames and frames[0].filename in own:
+    while frames and (frames[0].filename in _ABOVE_THE_PROGRAM or frames[0].filename.startswith(_ASYNCIO_FOLDER)):
         frames.pop(0)
     return "".join(["Traceback (most recent call last):\n", *traceback.format_list(frames),
                     *traceback.format_exception_only(error)])
@@ -105,7 +111,13 @@ def _program_traceback(error):
 def _exit_code(status):
     if status is None:
         return 0
-    return status if isinstance(status, int) else 1  # a message: Python prints it and exits 1
+    return int(status) if isinstance(status, int) else 1  # a message: Python prints it and exits 1
+
+
+def _exit_message(status):
+    """What Python prints of an exit status that is not a number: the message of
+    `sys.exit("not driving: ...")`."""
+    return None if status is None or isinstance(status, int) else f"SystemExit: {status}"
 
 
 class _ProgramFile:
@@ -134,14 +146,27 @@ class _ProgramFile:
 
     def __call__(self):
         saved_argv, saved_path, saved_modules = sys.argv, list(sys.path), set(sys.modules)
+        saved_folder = os.getcwd()
         sys.argv = [str(self.path)]
         sys.path.insert(0, str(self.folder))
         try:
             runpy.run_path(str(self.path), run_name="__main__")
         finally:
+            os.chdir(saved_folder)  # the program's os.chdir ends with it, as its process would
             sys.argv, sys.path[:] = saved_argv, saved_path
             for name in list(self._own_modules(set(sys.modules) - saved_modules, saved_path)):
                 del sys.modules[name]
+
+
+def _called(program):
+    """What `program()` returns; for an `async def` program, what its coroutine returns,
+    run as asyncio.run(main()) in a program of its own would run it."""
+    returned = program()
+    if not isinstance(returned, Coroutine):
+        return returned
+    import asyncio  # only for the programs that use it
+
+    return asyncio.run(returned)
 
 
 def _start_pose(start, board):
@@ -159,8 +184,9 @@ READ_COST = 1e-4  # s of simulated time each read costs in a run, so busy-waits 
 
 def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0, seed=0, params=None,
         progress=None, read_cost=READ_COST, live=False, pace=1.0):
-    """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator
-    of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
+    """Runs `program` (a path to a .py file, or a callable taking no arguments; an `async def`
+    one is run as asyncio.run would) on a Simulator of `robot` in `world` at `start`, on
+    virtual time, for at most `seconds` simulated seconds.
 
     `board` (a Board or the path of a board file) gives the robot, the world and the start
     poses that the other arguments do not; `start` is a Pose or an index into the board's
@@ -171,10 +197,12 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping
     still sees time pass, and ends at the time limit too: at its next clock read or,
     in a loop that only reads devices, soon after the reads bring the clock to the limit,
-    where they stop. `live` (True, or a LiveView to choose its address and controls) serves
-    the run's page live while it runs, the virtual time held to `pace` times real time;
-    at the end the page becomes the replay and the server stops. Returns a RunResult;
-    the program's exception or exit does not propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit
+    where they stop. A program that catches the run's TimeLimitReached and goes on is
+    ended all the same. `live` (True, or a LiveView to choose its address and controls)
+    serves the run's page live while it runs, the virtual time held to `pace` times real
+    time; at the end the page becomes the replay and the server stops. Returns a
+    RunResult; the program's exception (any but KeyboardInterrupt) or exit does not
+    propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit
     unsigned number, a read cost out of its range, or a start outside the arena or
     overlapping a wall."""
     if not math.isfinite(seconds) or seconds <= 0:
@@ -195,7 +223,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
 
     sim.seed_noise(seed)
     simulator = sim.Simulator(robot, world, start, seed=seed)
-    value, error, exit_code, outcome = None, None, None, "finished"
+    value, error, message, exit_code, outcome = None, None, None, None, "finished"
     traces, events = [], []
     after_sleep = [lambda: progress(simulator)] if progress is not None else []
     view = None
@@ -212,17 +240,21 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
                 recording(simulator, traces):
             try:
                 with LimitWatch(clock, seconds, TimeLimitReached):
-                    value = call()
+                    value = _called(call)
             except TimeLimitReached:
                 outcome = "time limit"
             except SystemExit as exit_:
                 exit_code = _exit_code(exit_.code)
                 outcome = f"exit {exit_code}"
-            except Exception as exception:  # the program's failure is the run's result
+                message = _exit_message(exit_.code)
+            except KeyboardInterrupt:
+                raise  # Ctrl-C ends the run, not only the program
+            except BaseException as exception:  # the program's failure, its own BaseException too, is the run's result
                 error = exception
                 outcome = "exception"
-                events.append((simulator.time, "error", f"{type(error).__name__}: {error}"))
-        result = _result(simulator, seed, params, value, error, exit_code, outcome, traces, events)
+                message = f"{type(error).__name__}: {error}"
+                events.append((simulator.time, "error", message))
+        result = _result(simulator, seed, params, value, error, message, exit_code, outcome, traces, events)
         if view is not None:
             from devio.sim._replay import story
 
@@ -233,13 +265,13 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     return result
 
 
-def _result(simulator, seed, params, value, error, exit_code, outcome, traces, events):
+def _result(simulator, seed, params, value, error, message, exit_code, outcome, traces, events):
     return RunResult(
         seed=seed,
         params=params,
-        success=error is None and exit_code in (None, 0),
+        success=message is None and exit_code in (None, 0),
         outcome=outcome,
-        error=None if error is None else f"{type(error).__name__}: {error}",
+        error=message,
         exit_code=exit_code,
         sim_seconds=simulator.clock.now,
         distance_cm=simulator.distance,

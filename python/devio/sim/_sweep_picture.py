@@ -4,10 +4,21 @@ trail over them (successes in blue, failures in red and on top), and where each 
 Drawn in world centimetres with y up, like the simulator's own picture, with a scale bar.
 """
 
+import re
 from xml.sax.saxutils import escape
 
 SUCCESS = "#2f6fb0"
 FAILURE = "#d1332e"
+
+
+# What XML 1.0 cannot hold in a text, even escaped: control characters but tab, line feed
+# and carriage return, lone surrogates, and U+FFFE and U+FFFF.
+_NOT_XML = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]")
+
+
+def _xml_text(text: str) -> str:
+    """`text` escaped for XML, each character XML cannot hold written as its escape (\\x01)."""
+    return escape(_NOT_XML.sub(lambda found: ascii(found[0])[1:-1], text))
 
 
 def _world(board: str | None):
@@ -33,8 +44,9 @@ def _scale_bar_cm(span: float) -> int:
     return bar
 
 
-def trails_svg(runs, board: str | None) -> str:
-    world = _world(board)
+def trails_svg(runs, board: str | None, world=None) -> str:
+    """The picture; `world` (a devio.sim.World) when the caller has the board read already."""
+    world = world if world is not None else _world(board)
     shapes = list(world.shapes) if world else []
     corners = [(s.x1, s.y1) for s in shapes] + [(s.x2, s.y2) for s in shapes]
     if world and world.width > 0 and world.height > 0:
@@ -61,7 +73,8 @@ def trails_svg(runs, board: str | None) -> str:
     # Successes first, so every failure stays visible on top of them.
     for run, trail in sorted(trails, key=lambda item: item[0].success, reverse=True):
         colour = SUCCESS if run.success else FAILURE
-        label = escape(" ".join([f"seed {run.seed}", *(f"{k}={v}" for k, v in run.params.items())]) + f": {run.outcome}")
+        label = _xml_text(" ".join([f"seed {run.seed}", *(f"{k}={v}" for k, v in run.params.items())])
+                          + f": {run.outcome}")
         out.append(f'<g class="{"success" if run.success else "failure"}" data-seed="{run.seed}"><title>{label}</title>')
         if len(trail) > 1:
             points = " ".join(f"{x:.1f},{y:.1f}" for x, y in trail)

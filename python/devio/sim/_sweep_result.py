@@ -70,6 +70,7 @@ class SweepResult:
     wall_seconds: float = 0.0
     confidence: float = 0.95
     files: dict = field(default_factory=dict)
+    world: object = field(default=None, repr=False, compare=False)  # the board's, as the runs ran it
 
     @property
     def successes(self) -> int:
@@ -144,7 +145,9 @@ class SweepResult:
 
     def save_json(self, path) -> pathlib.Path:
         path = pathlib.Path(path)
-        path.write_text(json.dumps(self.to_dict(), indent=1) + "\n")
+        from devio.sim._params import json_ready
+
+        path.write_text(json.dumps(json_ready(self.to_dict()), indent=1, allow_nan=False) + "\n")
         return path
 
     def save_csv(self, path) -> pathlib.Path:
@@ -172,7 +175,7 @@ class SweepResult:
         from devio.sim._sweep_picture import trails_svg
 
         path = pathlib.Path(path)
-        path.write_text(trails_svg(self.runs, self.board))
+        path.write_text(trails_svg(self.runs, self.board, self.world))
         return path
 
     def save(self, folder) -> dict:

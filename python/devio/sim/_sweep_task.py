@@ -9,6 +9,7 @@ costs one row and never the worker. The task and the row are plain dicts, sent a
 import json
 import os
 import pathlib
+import re
 import shlex
 import signal
 import subprocess
@@ -17,7 +18,8 @@ import tempfile
 import threading
 import time
 
-from devio.sim._sweep_plan import format_value
+from devio.sim._commands.run import LIFELINE
+from devio.sim._params import format_value
 
 # The run processes under way on this machine, by sweep, so that a stopped sweep can end them.
 _running: dict[str, set[subprocess.Popen]] = {}
@@ -62,34 +64,44 @@ def _kill(process: subprocess.Popen) -> None:
         pass
 
 
-def _local_file(path: str | None, text: str | None, folder: str) -> str | None:
-    """`path` if this machine has it, else a copy of the file's text sent with the task."""
-    if path is None or text is None or os.path.exists(path):
+def _snapshot(path: str | None, data: bytes | None, folder: str) -> str | None:
+    """The copy, in this run's folder, of the file as the sweep read it when it began: the
+    run runs that, whatever happened to the file since, and so does a cluster worker
+    that never had it."""
+    if path is None or data is None:
         return path
     copy = pathlib.Path(folder, "files", pathlib.Path(path).name)
     copy.parent.mkdir(exist_ok=True)
-    copy.write_text(text)
+    copy.write_bytes(data)
     return str(copy)
 
 
-def _child_environment() -> dict:
+def _child_environment(program: str) -> dict:
     """This environment, with the folder this process imported devio from first on the
-    module path, so the run imports the same build."""
+    module path, so the run imports the same build, and the program's own folder (where
+    this machine has it) last, so that the modules beside it still import."""
     env = dict(os.environ)
     devio = sys.modules.get("devio")
     root = os.path.dirname(os.path.abspath(devio.__file__)) if devio and getattr(devio, "__file__", None) else None
-    if root:
-        paths = env.get("PYTHONPATH", "").split(os.pathsep) if env.get("PYTHONPATH") else []
-        env["PYTHONPATH"] = os.pathsep.join([root, *(p for p in paths if p != root)])
+    paths = env.get("PYTHONPATH", "").split(os.pathsep) if env.get("PYTHONPATH") else []
+    beside = os.path.dirname(program) if os.path.isdir(os.path.dirname(program)) else None
+    env["PYTHONPATH"] = os.pathsep.join(
+        [*([root] if root else []), *(p for p in paths if p not in (root, beside)), *([beside] if beside else [])])
     return env
 
 
+# devio's log lines ("2024-05-01 12:00:00 | ..."), which say nothing of why a run ended.
+_LOG_LINE = re.compile(r"(\x1b\[[0-9;]*m)*\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| ")
+
+
 def _last_line(path: str) -> str:
+    """The last line the run wrote that is not one of devio's log lines: its error."""
     with open(path, "rb") as output:
         output.seek(0, os.SEEK_END)
-        output.seek(max(0, output.tell() - 4096))
-        lines = [line.strip() for line in output.read().decode(errors="replace").splitlines() if line.strip()]
-    return lines[-1] if lines else ""
+        output.seek(max(0, output.tell() - 16384))
+        lines = [line.strip() for line in output.read().decode(errors="replace").splitlines()]
+    said = [line for line in lines if line and not _LOG_LINE.match(line)]
+    return said[-1] if said else ""
 
 
 def failure(outcome: str, error: str) -> dict:
@@ -123,29 +135,39 @@ def run_task(task: dict) -> dict | None:
     started = time.monotonic()
     sweep = task["sweep"]
     with tempfile.TemporaryDirectory(prefix="devio-sweep-") as folder:
-        program = _local_file(task["program"], task.get("program_text"), folder)
-        board = _local_file(task["board"], task.get("board_text"), folder)
+        program = _snapshot(task["program"], task.get("program_data"), folder)
+        board = _snapshot(task["board"], task.get("board_data"), folder)
         result_path, output_path = os.path.join(folder, "result.json"), os.path.join(folder, "output.txt")
         argv = [sys.executable, "-m", "devio.sim",
                 *run_arguments(program, board, task["seconds"], task["seed"], task["start"], task["params"]),
                 "--result", result_path, "--quiet"]
-        with _running_lock:
-            if sweep in _stopped:
-                return None
-            with open(output_path, "wb") as output:
-                # Its own session, so Ctrl-C at the sweep's terminal reaches the sweep, not the
-                # runs, and a kill of the group ends whatever the program started too. The
-                # folder is its working directory, so the runs' log files do not collide.
-                process = subprocess.Popen(argv, cwd=folder, env=_child_environment(), stdin=subprocess.DEVNULL,
-                                           stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
-            _running.setdefault(sweep, set()).add(process)
+        # The run holds the read end of a pipe whose write end only this process holds: if
+        # this process dies (a killed cluster worker), the run sees the pipe close and ends
+        # its process group, so nothing of it outlives its worker.
+        lifeline, keep = os.pipe()
+        env = _child_environment(task["program"]) | {LIFELINE: str(lifeline)}
+        try:
+            with _running_lock:
+                if sweep in _stopped:
+                    return None
+                with open(output_path, "wb") as output:
+                    # Its own session, so Ctrl-C at the sweep's terminal reaches the sweep, not
+                    # the runs, and a kill of the group ends whatever the program started too.
+                    # The folder is its working directory, so the runs' log files do not collide.
+                    process = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=output,
+                                               stderr=subprocess.STDOUT, start_new_session=True,
+                                               pass_fds=(lifeline,))
+                _running.setdefault(sweep, set()).add(process)
+        finally:
+            os.close(lifeline)
         try:
             exit_code = process.wait(timeout=task["time_limit"])
         except subprocess.TimeoutExpired:
-            _kill(process)
-            process.wait()
             exit_code = None
         finally:
+            _kill(process)  # whatever the program started ends with its run
+            process.wait()
+            os.close(keep)
             with _running_lock:
                 _running.get(sweep, set()).discard(process)
                 stopped = sweep in _stopped

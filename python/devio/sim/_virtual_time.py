@@ -8,13 +8,22 @@ The time module's functions are replaced by stand-ins while any block is open. T
 the virtual time of the thread that calls them: the thread that opened the block, and the
 threads it starts inside it. Every other thread (a test runner's, a cluster worker's
 heartbeat) keeps the real time.
+
+A wait for another thread takes real time, whatever the thread: threading's waits with a
+timeout (Event.wait, Condition.wait, Lock.acquire, Thread.join, and so threading.Timer's
+delay) and queue.Queue's. The other thread's work takes real time, and a timeout on the
+clock would run out in one step, before any work could end. An event loop, likewise,
+waits in real time for the calls it handed to executor threads.
 """
 
 import asyncio
 import contextlib
+import os
 import selectors
+import sys
 import threading
 import time
+import types
 
 
 class TimeLimitReached(BaseException):
@@ -37,41 +46,82 @@ def _innermost():
 
 
 def _push(virtual):
+    """Puts the calling thread on `virtual`; returns the thread's id for `_pop`."""
+    ident = threading.get_ident()
     with _lock:
         first = not _by_thread
         if first:
             _install()
-        _by_thread.setdefault(threading.get_ident(), []).append(virtual)
+        _by_thread.setdefault(ident, []).append(virtual)
+    return ident
 
 
-def _pop(virtual):
+def _pop(virtual, ident):
+    """Takes `virtual` off thread `ident`, which may be another than the calling one (a
+    generator that entered a block on one thread can be closed on another)."""
     with _lock:
-        ident = threading.get_ident()
         _by_thread[ident].remove(virtual)
         if not _by_thread[ident]:
             del _by_thread[ident]
         if not _by_thread:
             _uninstall()
+    ending = sys.modules.get("devio.sim._program_end")
+    if ending is not None:  # loaded only once some program swallowed its time limit
+        ending.release(ident)
 
 
 class _SteppingSelector:
     """An event loop's selector that, where the loop would block until its next timer,
-    sleeps on the virtual clock to that timer instead."""
+    sleeps on the virtual clock to that timer instead. While threads work for the loop
+    (`threads_at_work`), it first waits for them in real time, as far as that timer: their
+    work takes real time, and they wake the loop when it is done."""
 
     def __init__(self, virtual):
         self._inner = selectors.DefaultSelector()
         self._virtual = virtual
+        self.threads_at_work = 0
 
     def select(self, timeout=None):
         ready = self._inner.select(0)
-        if ready or timeout is None or timeout <= 0:
-            # Nothing scheduled at all: wait for I/O as a real loop would.
-            return ready if ready or timeout is not None else self._inner.select(None)
+        if ready or (timeout is not None and timeout <= 0):
+            return ready
+        if timeout is None:  # nothing scheduled at all: wait for I/O as a real loop would
+            return self._inner.select(None)
+        if self.threads_at_work:
+            ready = self._inner.select(timeout)
+            if ready:
+                return ready
         self._virtual.sleep(timeout)
         return self._inner.select(0)
 
     def __getattr__(self, name):
         return getattr(self._inner, name)
+
+
+class _SteppingLoop(asyncio.SelectorEventLoop):
+    """An event loop on a stepping selector that counts the calls it hands to executors
+    (run_in_executor, asyncio.to_thread, getaddrinfo, the default executor's shutdown) as
+    threads at work for it."""
+
+    def __init__(self, virtual):
+        self._stepping = _SteppingSelector(virtual)
+        super().__init__(self._stepping)
+
+    def _work_done(self, _future=None):
+        self._stepping.threads_at_work -= 1
+
+    def run_in_executor(self, executor, func, *args):
+        future = super().run_in_executor(executor, func, *args)
+        self._stepping.threads_at_work += 1
+        future.add_done_callback(self._work_done)
+        return future
+
+    async def shutdown_default_executor(self, timeout=None):
+        self._stepping.threads_at_work += 1
+        try:
+            await super().shutdown_default_executor(timeout)
+        finally:
+            self._work_done()
 
 
 class _VirtualTimePolicy(asyncio.DefaultEventLoopPolicy):
@@ -87,7 +137,7 @@ class _VirtualTimePolicy(asyncio.DefaultEventLoopPolicy):
         virtual = _innermost()
         if virtual is None:
             return self._previous.new_event_loop()
-        return asyncio.SelectorEventLoop(_SteppingSelector(virtual))
+        return _SteppingLoop(virtual)
 
 
 # The longest sleep time.sleep accepts: its nanosecond count must fit in 64 bits.
@@ -105,9 +155,22 @@ class VirtualTime:
         self.until = until
         self.on_advance = on_advance
         self.epoch = 0.0
+        self._entries = []  # the ids of the threads that entered the block, innermost last
+        self._told = set()  # the threads that a sleep or clock read told that the time is up
+
+    def _time_limit_reached(self):
+        return TimeLimitReached(f"time limit of {self.until:g} simulated seconds reached")
 
     def _time_up(self):
-        return TimeLimitReached(f"time limit of {self.until:g} simulated seconds reached")
+        """The TimeLimitReached to raise now. A thread that was told before and is not
+        handling that exception has swallowed it: from here on it is ended by force."""
+        ident = threading.get_ident()
+        if ident in self._told and not isinstance(sys.exception(), TimeLimitReached):
+            from devio.sim._program_end import end_program
+
+            end_program(ident, sys._getframe(1), self._time_limit_reached)
+        self._told.add(ident)
+        return self._time_limit_reached()
 
     def sleep(self, seconds):
         if seconds < 0:
@@ -154,11 +217,16 @@ class VirtualTime:
 
     def __enter__(self):
         self.epoch = (_saved["time"] if _by_thread else time.time)()
-        _push(self)
+        self._entries.append(_push(self))
         return self.clock
 
     def __exit__(self, *exc):
-        _pop(self)
+        ident = threading.get_ident()
+        if ident in self._entries:
+            self._entries.remove(ident)
+        else:  # left on another thread (a generator closed there): the last entry is the one left
+            ident = self._entries.pop()
+        _pop(self, ident)
         return False
 
 
@@ -198,14 +266,49 @@ def _start_inheriting(thread):
         run = thread.run
 
         def run_on_virtual_time():
-            _push(virtual)
+            ident = _push(virtual)
             try:
                 run()
             finally:
-                _pop(virtual)
+                _pop(virtual, ident)
 
         thread.run = run_on_virtual_time
     return _saved["start"](thread)
+
+
+# The modules already looked at by _put_stand_ins_into_project_modules, by name.
+_looked_at = {}
+
+
+def _installed_folders():
+    """The folders of the standard library, of installed packages and of devio.sim, each
+    ending in a separator."""
+    folders = [os.path.dirname(os.__file__), os.path.dirname(__file__)]
+    folders += [entry for entry in sys.path if os.path.basename(entry) in ("site-packages", "dist-packages")]
+    return tuple(os.path.join(folder, "") for folder in folders)
+
+
+def _put_stand_ins_into_project_modules():
+    """A module of the program or of its tests that took a time function by name before
+    (`from time import sleep`, imported by a test module at collection) gets its stand-in
+    in its place, so it follows virtual time as `time.sleep` does. The standard library,
+    installed packages (pytest times the tests with what it took) and devio.sim keep theirs."""
+    stand_ins = {id(_saved[name]): function for name, function in _STAND_INS.items()}
+    installed = _installed_folders()
+    for name, module in list(sys.modules.items()):
+        if _looked_at.get(name) is module:
+            continue
+        _looked_at[name] = module
+        if not isinstance(module, types.ModuleType):
+            continue
+        namespace = module.__dict__  # read directly: a lazy module's attributes may import
+        file = namespace.get("__file__")
+        if not isinstance(file, str) or file.startswith(installed):
+            continue
+        for attribute, value in list(namespace.items()):
+            stand_in = stand_ins.get(id(value))
+            if stand_in is not None:
+                namespace[attribute] = stand_in
 
 
 def _install():
@@ -214,6 +317,7 @@ def _install():
         if getattr(time, name) is not function:
             _saved[name] = getattr(time, name)
         setattr(time, name, function)
+    _put_stand_ins_into_project_modules()
     _saved["start"] = threading.Thread.start
     threading.Thread.start = _start_inheriting
     _saved_policy = asyncio.get_event_loop_policy()

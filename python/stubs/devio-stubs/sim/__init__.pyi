@@ -59,7 +59,9 @@ def Line(x1: float, y1: float, x2: float, y2: float, thickness: float = 1.5) -> 
     """A line on the floor from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to 10000; line sensors see at least 1.5 cm). Only line sensors see it."""
 
 class World:
-    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), and walls and floor lines."""
+    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), and walls (at most MAX_WALLS) and floor lines."""
+
+    MAX_WALLS: ClassVar[int]
 
     def __init__(self, width: float = 0.0, height: float = 0.0, shapes: Sequence[Shape] = ...) -> None: ...
     @property
@@ -534,11 +536,13 @@ def param(name: str, default: Any = None) -> Any:
     """The current run's parameter `name`, or `default` when the run has none of that name."""
 
 class BoardError(ValueError):
-    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`."""
+    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`,
+    and what is wrong (`message`)."""
 
     path: Path
     line: int | None
     field: str | None
+    message: str
     def __init__(self, path: Path, line: int | None, field: str | None, message: str) -> None: ...
 
 @dataclass
@@ -645,6 +649,7 @@ class SweepResult:
     wall_seconds: float = 0.0
     confidence: float = 0.95
     files: dict[str, Path] = ...
+    world: World | None = None
     @property
     def successes(self) -> int: ...
     @property
@@ -678,7 +683,7 @@ def sweep(
     board: str | os.PathLike[str] | None = None,
     seeds: int | Iterable[int] = 100,
     start_jitter: tuple[float, float] | None = None,
-    params: Mapping[str, Sequence[int | float | str]] | None = None,
+    params: Mapping[str, Sequence[bool | int | float | str]] | None = None,
     workers: int | None = None,
     scheduler: str | object | None = None,
     seconds: float = 60.0,

@@ -10,6 +10,7 @@
 
 #include "sim/physics/Bumper.hpp"
 #include "sim/physics/Trail.hpp"
+#include "sim/physics/WallGeometry.hpp"
 #include "sim/services/VirtualClock.hpp"
 
 namespace tessik::sim {
@@ -120,6 +121,11 @@ void checkShape(const WorldShape& shape) {
 void checkWorld(const SimWorld& world) {
     requireWithin(world.width, kWorldSize, "arena width");
     requireWithin(world.height, kWorldSize, "arena height");
+    const auto walls = static_cast<std::size_t>(std::count_if(
+        world.shapes.begin(), world.shapes.end(), [](const WorldShape& shape) { return shape.kind == ShapeKind::Wall; }));
+    if (walls > WallGeometry::kWallLimit) {
+        refuse(fmt::format("a world holds at most {} walls, not {}", WallGeometry::kWallLimit, walls));
+    }
     for (const WorldShape& shape : world.shapes) {
         checkShape(shape);
     }
