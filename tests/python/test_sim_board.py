@@ -101,6 +101,8 @@ def test_example_boards_load():
     for path in boards:
         board = sim.load_board(path)
         assert board.starts and (board.world.width, board.world.height) > (0, 0), path
+        # Their sensors read with the noise of real ones, so seeds mean something.
+        assert all(0 < sensor.noise <= 20 for sensor in board.robot.sensors), path
 
 
 # (text changed in FULL, or a whole text, line of the fault, field, part of the message)
@@ -113,6 +115,7 @@ FAULTS = [
     ("port = 2", "port = 2.5", 37, "robot.sensors[1].port", "whole number"),
     ('kind = "line"', 'kind = "sonar"', 31, "robot.sensors[0].kind", '"line" or "distance"'),
     ("x = 10\n", "x = 10\nrange = 4\n", 34, "robot.sensors[0].range", "only a distance sensor"),
+    ("x = 10\n", "x = 10\nnoise = -1\n", 34, "robot.sensors[0].noise", "sensor noise must be from 0 to 1023"),
     ("bemf_noise = 2", "bemf_noise = nan", 27, "robot.bemf_noise", "finite number"),
     ("[3, 2, 1, 0]", "[3, 2, 1]", 28, "robot.wheels.ports", "4 ports"),
     ('layout = "four"', 'layout = "three"', 28, "robot.wheels.layout", '"two" or "four"'),

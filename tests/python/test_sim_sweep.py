@@ -23,7 +23,7 @@ from devio import sim
 from devio.sim import _sweep_plan as plan
 from devio.sim._params import format_value, parse_value
 from devio.sim._sweep_progress import Progress
-from devio.sim._sweep_result import wilson_interval
+from devio.sim._sweep_result import SEEDS_ALIKE, SweepResult, SweepRun, wilson_interval
 from devio.sim._sweep_task import run_task
 
 BOARD = """
@@ -143,6 +143,33 @@ def test_wilson_interval(successes, runs, low, high):
 class Terminal(io.StringIO):
     def isatty(self):
         return True
+
+
+def row(index, seed, params, x):
+    """A finished run's row that ends at `x`."""
+    return SweepRun(index=index, seed=seed, params=params, start=None, success=True, outcome="finished", error=None,
+                    exit_code=0, sim_seconds=3.0, distance_cm=x - 50, wall_contacts=0,
+                    end_pose={"x": x, "y": 100.0, "heading_deg": 0.0}, wall_seconds=0.1 * seed, replay="")
+
+
+@pytest.mark.parametrize("ends, alike, interval", [
+    ({"gain=1": [90, 90, 90], "gain=2": [70, 70, 70]}, ["gain=1: 3/3 (every seed the same run)",
+                                                        "gain=2: 3/3 (every seed the same run)"], False),
+    ({"gain=1": [90, 90, 90], "gain=2": [70, 71, 70]}, ["gain=1: 3/3 (every seed the same run)"], True),
+    ({"": [90, 90]}, [], False),
+    ({"": [90]}, [], True),  # one seed shows nothing either way
+])
+def test_the_summary_says_when_seeds_change_nothing(ends, alike, interval):
+    runs = []
+    for label, xs in ends.items():
+        params = dict(item.split("=") for item in label.split()) if label else {}
+        runs += [row(len(runs), seed, params, x) for seed, x in enumerate(xs)]
+    result = SweepResult(runs=runs, planned=len(runs), program="p.py", board=None, seconds=3, where="here")
+    text = result.summary_text()
+    assert ("% interval" in text) == interval
+    assert (SEEDS_ALIKE in text) == (not interval) and result.seeds_alike == (not interval)
+    assert result.summary()["seeds_alike"] == result.seeds_alike
+    assert [line.strip() for line in text.splitlines() if "every seed the same run" in line] == alike
 
 
 def test_progress_is_a_bar_on_a_terminal_and_plain_lines_elsewhere():

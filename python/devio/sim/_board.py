@@ -24,10 +24,11 @@ file that can be shared and run with `python -m devio.sim run PROGRAM.py --world
     wheel_radius = 0.03
     wheels = { layout = "two", left_port = 0, right_port = 1 }
 
-    [[robot.sensors]]            # kind "line" or "distance"; x, y in cm; angle_deg; range in cm
-    kind = "distance"
+    [[robot.sensors]]            # kind "line" or "distance"; x, y in cm; angle_deg; range in cm;
+    kind = "distance"            # noise in reading counts (0: exact)
     port = 2
     x = 10
+    noise = 4
 
     [[robot.bumpers]]            # a digital port; side "front", "rear", "left" or "right",
     port = 0                     # or the ends x1, y1, x2, y2 in cm of a stretch of the outline
@@ -336,6 +337,8 @@ def _sensor(reader, item, at):
     port = reader.integer(item, at, "port")
     place = {"x": reader.number(item, at, "x", 0), "y": reader.number(item, at, "y", 0),
              "name": reader.text(item, at, "name", "")}
+    if "noise" in item:
+        place["noise"] = reader.number(item, at, "noise")
     if kind == "line":
         for key in ("angle_deg", "range"):
             if key in item:
@@ -389,7 +392,7 @@ def _robot(reader, board):
     if "wheels" in robot:
         kwargs["wheels"] = _wheels(reader, robot)
     sensors = reader.tables(robot.get("sensors", []), (*where, "sensors"),
-                            ("kind", "port", "x", "y", "angle_deg", "range", "name"))
+                            ("kind", "port", "x", "y", "angle_deg", "range", "noise", "name"))
     kwargs["sensors"] = [_sensor(reader, item, (*where, "sensors", i)) for i, item in enumerate(sensors)]
     made = reader.made(where, robot, sim.Robot, **(kwargs | {"sensors": []}))
     for i, item in enumerate(sensors):  # with the sensors before it: a port taken twice is told at the second
