@@ -101,6 +101,8 @@ def test_example_boards_load():
     for path in boards:
         board = sim.load_board(path)
         assert board.starts and (board.world.width, board.world.height) > (0, 0), path
+        # Their sensors read with the noise of real ones, so seeds mean something.
+        assert all(0 < sensor.noise <= 20 for sensor in board.robot.sensors), path
 
 
 # (text changed in FULL, or a whole text, line of the fault, field, part of the message)
@@ -113,6 +115,7 @@ FAULTS = [
     ("port = 2", "port = 2.5", 37, "robot.sensors[1].port", "whole number"),
     ('kind = "line"', 'kind = "sonar"', 31, "robot.sensors[0].kind", '"line" or "distance"'),
     ("x = 10\n", "x = 10\nrange = 4\n", 34, "robot.sensors[0].range", "only a distance sensor"),
+    ("x = 10\n", "x = 10\nnoise = -1\n", 34, "robot.sensors[0].noise", "sensor noise must be from 0 to 1023"),
     ("bemf_noise = 2", "bemf_noise = nan", 27, "robot.bemf_noise", "finite number"),
     ("[3, 2, 1, 0]", "[3, 2, 1]", 28, "robot.wheels.ports", "4 ports"),
     ('layout = "four"', 'layout = "three"', 28, "robot.wheels.layout", '"two" or "four"'),
@@ -142,6 +145,10 @@ FAULTS = [
     ("[[0, 50], [100, 50]]", "[[0, 50], [100, 50], " + "[" * 5000 + "]" * 5000 + "]", 12, "lines[0].points",
      "nested too deeply"),
     ('name = "tester"', 'name = "test\udcffer"', 24, "robot.name", "not UTF-8 text (byte 0xff)"),
+    # A start must leave the robot clear of the walls and inside the arena.
+    ("x = 40\ny = 60", "x = 150\ny = 60", 18, "starts[1]", "overlaps walls[0] by "),
+    ("x = 30\ny = 50", "x = 2\ny = 50", 14, "starts[0]", "overlaps the arena's left side by "),
+    ("x = 30\ny = 50", "x = 230\ny = 50", 14, "starts[0]", "outside the arena (0 to 200 cm by 0 to 100 cm)"),
 ]
 
 

@@ -23,7 +23,7 @@ from devio import sim
 from devio.sim import _sweep_plan as plan
 from devio.sim._params import format_value, parse_value
 from devio.sim._sweep_progress import Progress
-from devio.sim._sweep_result import wilson_interval
+from devio.sim._sweep_result import SEEDS_ALIKE, SweepResult, SweepRun, wilson_interval
 from devio.sim._sweep_task import run_task
 
 BOARD = """
@@ -145,6 +145,33 @@ class Terminal(io.StringIO):
         return True
 
 
+def row(index, seed, params, x):
+    """A finished run's row that ends at `x`."""
+    return SweepRun(index=index, seed=seed, params=params, start=None, success=True, outcome="finished", error=None,
+                    exit_code=0, sim_seconds=3.0, distance_cm=x - 50, wall_contacts=0,
+                    end_pose={"x": x, "y": 100.0, "heading_deg": 0.0}, wall_seconds=0.1 * seed, replay="")
+
+
+@pytest.mark.parametrize("ends, alike, interval", [
+    ({"gain=1": [90, 90, 90], "gain=2": [70, 70, 70]}, ["gain=1: 3/3 (every seed the same run)",
+                                                        "gain=2: 3/3 (every seed the same run)"], False),
+    ({"gain=1": [90, 90, 90], "gain=2": [70, 71, 70]}, ["gain=1: 3/3 (every seed the same run)"], True),
+    ({"": [90, 90]}, [], False),
+    ({"": [90]}, [], True),  # one seed shows nothing either way
+])
+def test_the_summary_says_when_seeds_change_nothing(ends, alike, interval):
+    runs = []
+    for label, xs in ends.items():
+        params = dict(item.split("=") for item in label.split()) if label else {}
+        runs += [row(len(runs), seed, params, x) for seed, x in enumerate(xs)]
+    result = SweepResult(runs=runs, planned=len(runs), program="p.py", board=None, seconds=3, where="here")
+    text = result.summary_text()
+    assert ("% interval" in text) == interval
+    assert (SEEDS_ALIKE in text) == (not interval) and result.seeds_alike == (not interval)
+    assert result.summary()["seeds_alike"] == result.seeds_alike
+    assert [line.strip() for line in text.splitlines() if "every seed the same run" in line] == alike
+
+
 def test_progress_is_a_bar_on_a_terminal_and_plain_lines_elsewhere():
     terminal, log = Terminal(), io.StringIO()
     bar, lines = Progress(4, terminal), Progress(4, log, every=0.0)
@@ -204,8 +231,9 @@ def test_each_fault_is_one_failed_row_and_the_sweep_goes_on(files, tmp_path):
     summary = files_written["summary"].read_text()
     assert "success 2/8 = 25.0 %" in summary and "crashed: SIGABRT" in summary
     # The file has every failed run's replay; the printed summary the worst few and a pointer.
-    assert summary.count("\n    python -m devio.sim run ") == 6
-    assert result.summary_text(worst=2).count("\n    python -m devio.sim run ") == 2
+    command = f"\n    {shlex.quote(sys.executable)} -m devio.sim run "
+    assert summary.count(command) == 6
+    assert result.summary_text(worst=2).count(command) == 2
     assert "... and 4 more failed runs" in result.summary_text(worst=2)
     picture = ET.parse(files_written["picture"]).getroot()
     groups = [g for g in picture.iter("{http://www.w3.org/2000/svg}g") if g.get("data-seed") is not None]
@@ -222,10 +250,11 @@ def test_a_row_replays_alone_bit_for_bit(files, tmp_path):
     assert [r.success for r in result.runs] == [True, True, False, False]
     assert result.runs[0].end_pose != result.runs[1].end_pose  # different seeds, different runs
     for row in (result.runs[1], result.runs[2]):
+        # The command runs as printed: the interpreter that printed it, not whatever `python` is.
         replay = shlex.split(row.replay)
-        assert replay[:4] == ["python", "-m", "devio.sim", "run"] and "--start" in replay
+        assert replay[:4] == [sys.executable, "-m", "devio.sim", "run"] and "--start" in replay
         out = tmp_path / f"replay-{row.index}.json"
-        subprocess.run([sys.executable, *replay[1:], "--result", out, "--quiet"], timeout=120)
+        subprocess.run(f"{row.replay} --result {shlex.quote(str(out))} --quiet", shell=True, timeout=120)
         again = json.loads(out.read_text())
         assert again["end_pose"] == row.end_pose and again["trail"] == row.trail
         assert (again["success"], again["error"]) == (row.success, row.error)

@@ -24,10 +24,11 @@ file that can be shared and run with `python -m devio.sim run PROGRAM.py --world
     wheel_radius = 0.03
     wheels = { layout = "two", left_port = 0, right_port = 1 }
 
-    [[robot.sensors]]            # kind "line" or "distance"; x, y in cm; angle_deg; range in cm
-    kind = "distance"
+    [[robot.sensors]]            # kind "line" or "distance"; x, y in cm; angle_deg; range in cm;
+    kind = "distance"            # noise in reading counts (0: exact)
     port = 2
     x = 10
+    noise = 4
 
     [[robot.bumpers]]            # a digital port; side "front", "rear", "left" or "right",
     port = 0                     # or the ends x1, y1, x2, y2 in cm of a stretch of the outline
@@ -47,6 +48,7 @@ from pathlib import Path
 from typing import Any
 
 from devio import sim
+from devio.sim._start_check import start_fault, wall_name
 
 
 class BoardError(ValueError):
@@ -260,27 +262,42 @@ def _robot_number_fields():
 
 
 def _shapes(reader, board, key, make):
+    """The shapes of the polylines under `key`, and the field each comes from (walls[1])."""
     where = (key,)
-    shapes = []
+    shapes, fields = [], []
     for i, item in enumerate(reader.tables(board.get(key, []), where, ("points", "thickness"))):
         points = reader.points(item, (*where, i))
         thickness = {} if "thickness" not in item else {"thickness": reader.number(item, (*where, i), "thickness")}
         shapes += [reader.made((*where, i), item, make, *a, *b, **thickness) for a, b in zip(points, points[1:])]
-    return shapes
+        fields += [_field_text((*where, i))] * (len(points) - 1)
+    return shapes, fields
 
 
 def _world(reader, board):
+    """The world, and the field of each of its shapes."""
     arena = reader.table(board.get("arena", {}), ("arena",), ("width", "height"))
-    walls = _shapes(reader, board, "walls", sim.Wall)
+    walls, wall_fields = _shapes(reader, board, "walls", sim.Wall)
     if len(walls) > sim.World.MAX_WALLS:
         # Told at the polyline that passes the limit, before any world is made of them.
         pieces = itertools.accumulate(len(item.get("points", ())) - 1 for item in board["walls"])
         over = next(i for i, count in enumerate(pieces) if count > sim.World.MAX_WALLS)
         reader.fail(("walls", over, "points"), f"the board's walls come to {len(walls)} pieces, more than a world "
                                                 f"holds (MAX_WALLS, {sim.World.MAX_WALLS})")
-    shapes = walls + _shapes(reader, board, "lines", sim.Line)
+    lines, line_fields = _shapes(reader, board, "lines", sim.Line)
     size = (reader.number(arena, ("arena",), "width", 0), reader.number(arena, ("arena",), "height", 0))
-    return reader.made(("arena",), arena, sim.World, *size, shapes)
+    return reader.made(("arena",), arena, sim.World, *size, walls + lines), wall_fields + line_fields
+
+
+def _check_starts(reader, robot, world, shape_fields, starts):
+    """Every start inside the arena and clear of the walls, a wall named by its field."""
+
+    def name(world, wall):
+        return shape_fields[wall] if wall < len(shape_fields) else wall_name(world, wall)
+
+    for i, pose in enumerate(starts):
+        fault = start_fault(robot, world, pose, name)
+        if fault is not None:
+            reader.fail(("starts", i), fault)
 
 
 def _starts(reader, board):
@@ -320,6 +337,8 @@ def _sensor(reader, item, at):
     port = reader.integer(item, at, "port")
     place = {"x": reader.number(item, at, "x", 0), "y": reader.number(item, at, "y", 0),
              "name": reader.text(item, at, "name", "")}
+    if "noise" in item:
+        place["noise"] = reader.number(item, at, "noise")
     if kind == "line":
         for key in ("angle_deg", "range"):
             if key in item:
@@ -373,7 +392,7 @@ def _robot(reader, board):
     if "wheels" in robot:
         kwargs["wheels"] = _wheels(reader, robot)
     sensors = reader.tables(robot.get("sensors", []), (*where, "sensors"),
-                            ("kind", "port", "x", "y", "angle_deg", "range", "name"))
+                            ("kind", "port", "x", "y", "angle_deg", "range", "noise", "name"))
     kwargs["sensors"] = [_sensor(reader, item, (*where, "sensors", i)) for i, item in enumerate(sensors)]
     made = reader.made(where, robot, sim.Robot, **(kwargs | {"sensors": []}))
     for i, item in enumerate(sensors):  # with the sensors before it: a port taken twice is told at the second
@@ -409,5 +428,8 @@ def load_board(path):
     reader = _Reader(path, text)
     reader.table(board, (), ("name", "arena", "walls", "lines", "starts", "robot"))
     name = reader.text(board, (), "name", path.stem)
-    return Board(name=name, world=_world(reader, board), robot=_robot(reader, board),
-                 starts=_starts(reader, board), path=path)
+    world, shape_fields = _world(reader, board)
+    robot = _robot(reader, board)
+    starts = _starts(reader, board)
+    _check_starts(reader, robot, world, shape_fields, starts)
+    return Board(name=name, world=world, robot=robot, starts=starts, path=path)

@@ -54,6 +54,19 @@ def _label(params: dict) -> str:
     return " ".join(f"{k}={v}" for k, v in params.items())
 
 
+# What a row says of its run; two rows alike in these are the same run under other seeds.
+_RUN_FIELDS = ("start", "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm", "wall_contacts",
+               "end_pose")
+SEEDS_ALIKE = ("every seed gave the same run, so this repeats one run rather than measuring a rate; sensor noise "
+               "(noise= of a sensor), bemf_noise or --start-jitter would make the seeds differ")
+
+
+def seeds_alike(runs: list[SweepRun]) -> bool:
+    """Whether two or more seeds all gave the same row (start, outcome, figures, end pose)."""
+    return (len({run.seed for run in runs}) > 1
+            and len({json.dumps([getattr(run, name) for name in _RUN_FIELDS], sort_keys=True) for run in runs}) == 1)
+
+
 @dataclass
 class SweepResult:
     """The runs of a sweep (in plan order: each parameter combination, seed by seed), with
@@ -91,16 +104,26 @@ class SweepResult:
     def worst(self, count: int = 10) -> list[SweepRun]:
         return sorted(self.runs, key=SweepRun.badness)[:count]
 
-    def by_params(self) -> list[tuple[dict, int, int, tuple[float, float]]]:
-        """Per parameter combination: its values, successes, runs and Wilson interval."""
+    def groups(self) -> list[list[SweepRun]]:
+        """The runs of each parameter combination, in plan order."""
         groups: dict[str, list[SweepRun]] = {}
         for run in self.runs:
             groups.setdefault(json.dumps(run.params, sort_keys=True), []).append(run)
+        return list(groups.values())
+
+    def by_params(self) -> list[tuple[dict, int, int, tuple[float, float]]]:
+        """Per parameter combination: its values, successes, runs and Wilson interval."""
         table = []
-        for group in groups.values():
+        for group in self.groups():
             ok = sum(run.success for run in group)
             table.append((group[0].params, ok, len(group), wilson_interval(ok, len(group), self.confidence)))
         return table
+
+    @property
+    def seeds_alike(self) -> bool:
+        """Whether, in every parameter combination, every seed gave the same run: then the
+        success rate counts copies of one run per combination and its interval means nothing."""
+        return bool(self.runs) and all(seeds_alike(group) for group in self.groups())
 
     def summary(self) -> dict:
         low, high = self.interval
@@ -111,6 +134,7 @@ class SweepResult:
             "interval": {"confidence": self.confidence, "low": low, "high": high, "method": "Wilson score"},
             "by_params": [{"params": p, "successes": ok, "runs": n, "low": lo, "high": hi}
                           for p, ok, n, (lo, hi) in self.by_params() if p],
+            "seeds_alike": self.seeds_alike,
             "worst": [run.index for run in self.worst()],
             "wall_seconds": self.wall_seconds,
         }
@@ -121,14 +145,18 @@ class SweepResult:
         low, high = self.interval
         done = f"{len(self.runs)} of {self.planned} runs (interrupted)" if self.interrupted else f"{len(self.runs)} runs"
         lines = [f"{done} of {self.program} in {self.wall_seconds:.1f} s on {self.where}"]
-        if self.runs:
+        if self.seeds_alike:
+            lines.append(f"success {self.successes}/{len(self.runs)}: {SEEDS_ALIKE}")
+        elif self.runs:
             lines.append(f"success {self.successes}/{len(self.runs)} = {100 * self.success_rate:.1f} %, "
                          f"{100 * self.confidence:g} % interval {100 * low:.1f}-{100 * high:.1f} % (Wilson score)")
-        combinations = [row for row in self.by_params() if row[0]]
+        combinations = [(row, group) for row, group in zip(self.by_params(), self.groups()) if row[0]]
         if len(combinations) > 1:
             lines.append("by parameters:")
-            for params, ok, n, (lo, hi) in combinations:
-                lines.append(f"  {_label(params)}: {ok}/{n} = {100 * ok / n:.1f} % ({100 * lo:.1f}-{100 * hi:.1f} %)")
+            for (params, ok, n, (lo, hi)), group in combinations:
+                figure = ("(every seed the same run)" if seeds_alike(group)
+                          else f"= {100 * ok / n:.1f} % ({100 * lo:.1f}-{100 * hi:.1f} %)")
+                lines.append(f"  {_label(params)}: {ok}/{n} {figure}")
         failed = [run for run in self.worst(len(self.runs) if worst is None else worst) if not run.success]
         if failed:
             lines.append(f"worst runs ({len(self.failures)} failed; replay one with the command below it):")

@@ -31,6 +31,7 @@ constexpr Range kMount{"", "cm", -500.0f, 500.0f};
 constexpr Range kSensorAngle{"", "rad", -kTurn, kTurn};
 constexpr Range kFieldOfView{"", "rad", 0.0f, kTurn};
 constexpr Range kSensorRange{"", "cm", 0.1f, 1e4f};
+constexpr Range kSensorNoise{"", "", 0.0f, 1023.0f};  // reading counts, as wide as a reading
 
 [[noreturn]] void refuse(std::string message) { throw std::invalid_argument(std::move(message)); }
 
@@ -158,6 +159,7 @@ void checkSensor(const SensorPlacement& sensor) {
     requireWithin(mount.fieldOfView, kFieldOfView, "sensor field_of_view");
     requireWithin(mount.mountAngle, kSensorAngle, "sensor angle");
     requireWithin(mount.range, kSensorRange, "sensor range");
+    requireWithin(mount.noise, kSensorNoise, "sensor noise");
 }
 
 void checkSensors(const std::vector<SensorPlacement>& sensors) {

@@ -33,6 +33,7 @@ public:
     void setMotorVelocity(std::uint8_t port, std::int32_t velocity) override {
         target->setMotorVelocity(port, velocity);
     }
+    void coastMotor(std::uint8_t port) override { target->coastMotor(port); }
     std::int32_t motorPosition(std::uint8_t port) override { return target->motorPosition(port); }
     std::int32_t motorBemf(std::uint8_t port) override { return target->motorBemf(port); }
     std::optional<std::uint16_t> analogValue(std::uint8_t port) override {
@@ -76,7 +77,7 @@ DriveConfig checked(DriveConfig config) {
 Simulation::Simulation(DriveConfig config, std::size_t trailLimit)
     : configuration(checked(std::move(config))),
       simulator(std::make_shared<DriveSimulator>(configuration)),
-      recorded(std::make_shared<Timeline>(*simulator)) {
+      recorded(std::make_shared<Timeline>(*simulator, *inputs)) {
     simulator->state.trail.setLimit(trailLimit);
 }
 
@@ -196,6 +197,10 @@ std::vector<TimelineSample> Simulation::timeline() const {
     return lockedValue([&](DriveSimulator& sim) { return recorded->samples(sim); });
 }
 
+TimelineSample Simulation::snapshot() const {
+    return lockedValue([&](DriveSimulator& sim) { return recorded->now(sim); });
+}
+
 Picture Simulation::picture() const {
     PictureRun run;
     locked([&](DriveSimulator& sim) {
@@ -213,7 +218,11 @@ Picture Simulation::picture() const {
 
 void Simulation::place(const SimPose& where) {
     checkPose(where);
-    locked([&](DriveSimulator& sim) { sim.placeAt(where); });
+    locked([&](DriveSimulator& sim) {
+        recorded->placing(sim);
+        sim.placeAt(where);
+        recorded->placed(sim);
+    });
 }
 
 void Simulation::setDigital(int port, bool value, std::optional<double> at) {

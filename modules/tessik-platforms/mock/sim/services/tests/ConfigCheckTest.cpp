@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"NegativeNoise", [](DriveConfig& c) { c.bemfNoiseScale = -0.5f; }, "bemf_noise must be from 0 to 10000 BEMF units (got -0.5)"},
         BadConfig{"SensorPort", [](DriveConfig& c) { c.sensors[6] = {}; }, "sensor port 6 is outside the analog ports 0-5"},
         BadConfig{"SensorRange", [](DriveConfig& c) { c.sensors[1].range = 0; }, "sensor range must be from 0.1 to 10000 cm (got 0)"},
+        BadConfig{"SensorNoise", [](DriveConfig& c) { c.sensors[1].noise = -0.5f; }, "sensor noise must be from 0 to 1023 (got -0.5)"},
         BadConfig{"SensorKind", [](DriveConfig& c) { c.sensors[1].kind = static_cast<SensorKind>(2); }, "unknown sensor kind 2"},
         // The default footprint: 20 cm long, 18 cm wide, centred on the pose point.
         BadConfig{"BumpPort", [](DriveConfig& c) { c.bumpers[16] = {"", BumpSide::Front}; },
