@@ -171,6 +171,10 @@ FAULTS = [
     ("x = 120\n", "", 63, "objects[1].x", "missing"),
     ("path = [[120, 80]]", "path = []", 68, "objects[1].path", "at least one [x, y] point"),
     ("path = [[120, 80]]", "path = [[120, 1e9]]", 68, "objects[1].path", "box path point must be from"),
+    # A start must leave the robot clear of the walls and inside the arena.
+    ("x = 40\ny = 60", "x = 150\ny = 60", 18, "starts[1]", "overlaps walls[0] by "),
+    ("x = 30\ny = 50", "x = 2\ny = 50", 14, "starts[0]", "overlaps the arena's left side by "),
+    ("x = 30\ny = 50", "x = 230\ny = 50", 14, "starts[0]", "outside the arena (0 to 200 cm by 0 to 100 cm)"),
 ]
 
 

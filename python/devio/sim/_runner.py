@@ -18,8 +18,10 @@ from typing import Any
 from devio import sim
 from devio.sim._board import Board, load_board
 from devio.sim._limit_watch import LimitWatch
-from devio.sim._params import run_params
+from devio.sim._params import json_ready, run_params
 from devio.sim._score import run_scoring
+from devio.sim._start_check import check_start
+from devio.sim._trace import recording
 from devio.sim._virtual_time import TimeLimitReached, VirtualTime
 
 TRAIL_POINTS = 500  # at most this many trail points in to_dict()
@@ -65,6 +67,12 @@ class RunResult:
     score: float | None = None  # what the program's scoring function made of the run
     value: Any = field(default=None, repr=False)  # what a callable program returned
     traceback: str | None = field(default=None, repr=False)  # of the exception, program frames only
+    traces: list = field(default_factory=list, repr=False)  # (time, name, value) of devio.sim.trace
+    events: list = field(default_factory=list, repr=False)  # (time, kind, text): the program's exception
+
+    def about(self):
+        """What the replay's title says of the run."""
+        return {"outcome": self.outcome, "error": self.error, "seed": self.seed, "params": json_ready(self.params)}
 
     def to_dict(self):
         """The result as JSON-able values, with the trail thinned to at most 500 points."""
@@ -95,7 +103,7 @@ class RunResult:
 
     def save_replay(self, path):
         """Writes the run's replay, one self-contained HTML file; returns `path`."""
-        return sim.save_replay(self.simulator, path)
+        return sim.save_replay(self.simulator, path, about=self.about(), traces=self.traces, events=self.events)
 
 
 # Files whose frames stand above the program's in its traceback: this runner, runpy (which
@@ -204,7 +212,7 @@ def _scored(result, function):
 
 
 def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0, seed=0, params=None,
-        progress=None, read_cost=READ_COST, score=None):
+        progress=None, read_cost=READ_COST, live=False, pace=1.0, score=None):
     """Runs `program` (a path to a .py file, or a callable taking no arguments; an `async def`
     one is run as asyncio.run would) on a Simulator of `robot` in `world` at `start`, on
     virtual time, for at most `seconds` simulated seconds.
@@ -219,9 +227,13 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     still sees time pass, and ends at the time limit too: at its next clock read or,
     in a loop that only reads devices, soon after the reads bring the clock to the limit,
     where they stop. A program that catches the run's TimeLimitReached and goes on is
-    ended all the same. Returns a RunResult; the program's exception (any but
-    KeyboardInterrupt) or exit does not propagate; ValueError for seconds that are not
-    above 0, a seed that is not a 32-bit unsigned number or a read cost out of its range.
+    ended all the same. `live` (True, or a LiveView to choose its address and controls)
+    serves the run's page live while it runs, the virtual time held to `pace` times real
+    time; at the end the page becomes the replay and the server stops. Returns a
+    RunResult; the program's exception (any but KeyboardInterrupt) or exit does not
+    propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit
+    unsigned number, a read cost out of its range, or a start outside the arena or
+    overlapping a wall.
 
     `score(result)`, or the function the program names with @devio.sim.scoring, is called
     with the RunResult once the program has ended; the number it returns is the result's
@@ -235,6 +247,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     robot = robot if robot is not None else board.robot if board is not None else sim.Robot()
     world = world if world is not None else board.world if board is not None else sim.World()
     start = _start_pose(start, board)
+    check_start(robot, world, start)
     params = dict(params or {})
     call = _ProgramFile(program) if isinstance(program, (str, os.PathLike)) else program
 
@@ -244,26 +257,52 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     sim.seed_noise(seed)
     simulator = sim.Simulator(robot, world, start, seed=seed)
     value, error, message, exit_code, outcome = None, None, None, None, "finished"
-    on_advance = (lambda: progress(simulator)) if progress is not None else None
-    with (run_params(params), run_scoring(score) as scoring, simulator.attach(clock),
-          VirtualTime(clock, until=seconds, on_advance=on_advance)):
-        try:
-            with LimitWatch(clock, seconds, TimeLimitReached):
-                value = _called(call)
-        except TimeLimitReached:
-            outcome = "time limit"
-        except SystemExit as exit_:
-            exit_code = _exit_code(exit_.code)
-            outcome = f"exit {exit_code}"
-            message = _exit_message(exit_.code)
-        except KeyboardInterrupt:
-            raise  # Ctrl-C ends the run, not only the program
-        except BaseException as exception:  # the program's failure, its own BaseException too, is the run's result
-            error = exception
-            outcome = "exception"
-            message = f"{type(error).__name__}: {error}"
-        score = scoring()
-    result = RunResult(
+    traces, events = [], []
+    after_sleep = [lambda: progress(simulator)] if progress is not None else []
+    view = None
+    if live:
+        from devio.sim._live import LiveView, Pacer
+
+        view = live if isinstance(live, LiveView) else LiveView()
+        after_sleep.append(Pacer(clock, pace))
+    on_advance = (lambda: [step() for step in after_sleep]) if after_sleep else None
+    try:
+        if view is not None:
+            view.start(simulator, traces, events)  # before virtual time: its threads keep the real one
+        with run_params(params), run_scoring(score) as scoring, simulator.attach(clock), \
+                VirtualTime(clock, until=seconds, on_advance=on_advance), recording(simulator, traces):
+            try:
+                with LimitWatch(clock, seconds, TimeLimitReached):
+                    value = _called(call)
+            except TimeLimitReached:
+                outcome = "time limit"
+            except SystemExit as exit_:
+                exit_code = _exit_code(exit_.code)
+                outcome = f"exit {exit_code}"
+                message = _exit_message(exit_.code)
+            except KeyboardInterrupt:
+                raise  # Ctrl-C ends the run, not only the program
+            except BaseException as exception:  # the program's failure, its own BaseException too, is the run's result
+                error = exception
+                outcome = "exception"
+                message = f"{type(error).__name__}: {error}"
+                events.append((simulator.time, "error", message))
+            scorer = scoring()
+        result = _result(simulator, seed, params, value, error, message, exit_code, outcome, traces, events)
+        if scorer is not None:
+            result = _scored(result, scorer)
+        if view is not None:
+            from devio.sim._replay import story
+
+            view.finish(*story(simulator, about=result.about(), traces=traces, events=events))
+    finally:
+        if view is not None:
+            view.close()
+    return result
+
+
+def _result(simulator, seed, params, value, error, message, exit_code, outcome, traces, events):
+    return RunResult(
         seed=seed,
         params=params,
         success=message is None and exit_code in (None, 0),
@@ -277,6 +316,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         simulator=simulator,
         value=value,
         traceback=None if error is None else _program_traceback(error),
+        traces=traces,
+        events=events,
         objects=end_objects(simulator),
     )
-    return result if score is None else _scored(result, score)

@@ -331,6 +331,12 @@ def _uninstall():
         setattr(time, name, _saved[name])
 
 
+def real(name):
+    """The time module's own `name` (sleep, monotonic, time, ...), whatever stands in for it:
+    for what must follow the real clock on a thread with virtual time (pacing a live run)."""
+    return _saved.get(name) or getattr(time, name)
+
+
 @contextlib.contextmanager
 def virtual_time(clock):
     """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator

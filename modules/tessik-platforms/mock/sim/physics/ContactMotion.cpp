@@ -118,9 +118,10 @@ void ContactMotion::fit(const DriveConfig& config) {
     if (config.footprintLength != madeLength || config.footprintWidth != madeWidth ||
         config.pivotX != madePivotX || config.pivotY != madePivotY) {
         rigid.clearShapes(robot);
-        // The body's origin is the pose point; the footprint's centre lies at (-pivotX,
-        // +pivotY) from it, as footprintBox places it.
-        rigid.addBox(robot, -config.pivotX, config.pivotY, 0.0f, std::max(config.footprintLength, 0.0f) / 2.0f,
+        // The body's origin is the pose point; the footprint lies about it as footprintBox
+        // places it.
+        const FootprintBox box = footprintBox(SimPose{}, config);
+        rigid.addBox(robot, box.centerX, box.centerY, 0.0f, std::max(config.footprintLength, 0.0f) / 2.0f,
                      std::max(config.footprintWidth, 0.0f) / 2.0f, Edge::Exact,
                      Material{config.wallFriction, Material{}.density});
         madeLength = config.footprintLength;
