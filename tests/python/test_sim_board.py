@@ -175,6 +175,7 @@ FAULTS = [
     ("x = 40\ny = 60", "x = 150\ny = 60", 18, "starts[1]", "overlaps walls[0] by "),
     ("x = 30\ny = 50", "x = 2\ny = 50", 14, "starts[0]", "overlaps the arena's left side by "),
     ("x = 30\ny = 50", "x = 230\ny = 50", 14, "starts[0]", "outside the arena (0 to 200 cm by 0 to 100 cm)"),
+    ("x = 40\ny = 60", "x = 70\ny = 60", 18, "starts[1]", "overlaps objects[0] by "),
 ]
 
 

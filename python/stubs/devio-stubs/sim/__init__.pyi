@@ -949,11 +949,11 @@ class LiveView:
 
 # Every public name, native or of the Python half (help() lists them all).
 __all__ = [
-    "Pose", "ShapeKind", "Shape", "Wall", "Line", "World", "SensorKind", "Sensor", "LineSensor",
-    "DistanceSensor", "BumpSensor", "DriveLayout", "Wheels", "TwoWheel", "FourWheel", "Robot",
-    "MotorDirection", "MotorRecord", "ServoRecord", "motor_record", "servo_record", "is_attached",
-    "seed_noise", "reset_mock_state", "Contact", "ContactEvent", "VirtualClock", "Simulator",
-    "TimelineSample", "Board", "BoardError", "LiveView", "RunResult", "SweepResult", "SweepRun",
-    "load_board", "param", "params", "replay_html", "run", "save_replay", "sweep", "trace",
-    "virtual_time",
+    "ObjectShape", "Object", "Box", "Cylinder", "Pose", "ShapeKind", "Shape", "Wall", "Line", "World",
+    "SensorKind", "Sensor", "LineSensor", "DistanceSensor", "BumpSensor", "DriveLayout", "Wheels",
+    "TwoWheel", "FourWheel", "Robot", "MotorDirection", "MotorRecord", "ServoRecord", "motor_record",
+    "servo_record", "is_attached", "seed_noise", "reset_mock_state", "Contact", "ContactEvent",
+    "VirtualClock", "Simulator", "TimelineSample", "ObjectState", "Board", "BoardError", "LiveView",
+    "RunResult", "SweepResult", "SweepRun", "load_board", "param", "params", "replay_html", "run",
+    "save_replay", "scoring", "sweep", "trace", "virtual_time",
 ]
