@@ -15,7 +15,6 @@ namespace {
 constexpr float kPieceTurn = 0.05f;  // rad
 // The most the body turns in one internal step.
 constexpr float kMaxSubstepTurn = 0.25f;  // rad
-constexpr float kGravity = 981.0f;        // cm/s^2
 
 // The farthest a footprint corner lies from the pose point.
 float cornerReach(const DriveConfig& robot) {

@@ -28,6 +28,7 @@ namespace tessik::sim {
 inline constexpr float kInternalStep = 0.01f;       // s
 inline constexpr float kMaxSubstepTravel = 1.0f;    // cm, of any point of the footprint
 inline constexpr int kMaxSubsteps = 2000;           // per call, however long its dt
+inline constexpr float kGravity = 981.0f;           // cm/s^2
 // How far, in cm, a step's footprint must keep from every wall to move freely.
 inline constexpr float kClearance = 0.05f;
 // Coefficient of friction between the wheels and the floor: the most the wheels push

@@ -27,7 +27,6 @@
 
 namespace tessik::sim {
 
-inline constexpr float kGravity = 981.0f;  // cm/s^2
 // Friction between an object and what pushes it (the robot, a wall, another object); the
 // lower of the two sides' counts, as for the robot at a wall.
 inline constexpr float kObjectSurfaceFriction = 0.3f;
