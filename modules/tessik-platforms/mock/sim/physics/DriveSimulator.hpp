@@ -123,6 +123,7 @@ private:
     ObjectBodies objectBodies;             // the objects in contactMotion's world
     WallGeometry objectWalls;              // every object's outline, as walls
     std::vector<int> objectOfWall;         // the object of each of objectWalls' walls
+    std::vector<SimPose> outlinedAt;       // the objects' poses objectWalls was built at
     std::vector<WallContact> objectContacts;  // scratch
     std::vector<ContactStart> contactStarts;  // scratch for a step's starts of contact
 

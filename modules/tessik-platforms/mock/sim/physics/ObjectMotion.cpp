@@ -35,6 +35,7 @@ void DriveSimulator::resetObjects() {
     for (const WorldObject& object : config.world.objects) {
         state.objects.emplace_back(object.start);
     }
+    outlinedAt.clear();  // new objects: outline them whatever their poses
     refreshObjectWalls();
 }
 
@@ -60,6 +61,20 @@ bool DriveSimulator::objectsInPlay(const SimPose& from, const SimPose& to) const
 }
 
 void DriveSimulator::refreshObjectWalls() {
+    // Most engine steps move no object (they rest, asleep): the outlines stand.
+    const bool unmoved = outlinedAt.size() == state.objects.size() && !outlinedAt.empty() &&
+                         std::equal(outlinedAt.begin(), outlinedAt.end(), state.objects.begin(),
+                                    [](const SimPose& was, const ObjectState& now) {
+                                        return was.x == now.pose.x && was.y == now.pose.y &&
+                                               was.heading == now.pose.heading;
+                                    });
+    if (unmoved) {
+        return;
+    }
+    outlinedAt.clear();
+    for (const ObjectState& object : state.objects) {
+        outlinedAt.push_back(object.pose);
+    }
     SimWorld outlines;
     objectOfWall.clear();
     for (std::size_t i = 0; i < state.objects.size(); ++i) {
