@@ -15,10 +15,6 @@ namespace {
 using namespace tessik::sim;
 using namespace tessik::sim::bench;
 
-constexpr float kStep = 0.02f;  // s, a 50 Hz control loop
-
-volatile unsigned gSink = 0;  // results land here so the optimiser keeps the work
-
 // A 240 x 120 cm arena with 10 thick walls in a row across its middle's far end, a box
 // ahead of the robot, which pushes it along the arena and then holds it against the
 // walls, and `resting` small boxes in bands along the top and bottom, out of the way.
