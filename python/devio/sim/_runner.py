@@ -23,19 +23,6 @@ from devio.sim._virtual_time import TimeLimitReached, VirtualTime
 TRAIL_POINTS = 500  # at most this many trail points in to_dict()
 
 
-def _trail_points(simulator):
-    """(x, y) of the start pose and of every pose after it, in cm."""
-    return [(p.x, p.y) for p in [simulator.start, *simulator.trail]]
-
-
-def _thinned(points, most):
-    if len(points) <= most:
-        return points
-    stride = math.ceil((len(points) - 1) / (most - 1))
-    kept = points[::stride]
-    return kept if kept[-1] is points[-1] else [*kept, points[-1]]
-
-
 @dataclass
 class RunResult:
     """What a run of a program on the simulator came to."""
@@ -56,7 +43,6 @@ class RunResult:
 
     def to_dict(self):
         """The result as JSON-able values, with the trail thinned to at most 500 points."""
-        trail = _trail_points(self.simulator)
         return {
             "seed": self.seed,
             "params": dict(self.params),
@@ -72,7 +58,7 @@ class RunResult:
                 "y": self.end_pose.y,
                 "heading_deg": math.degrees(self.end_pose.heading),
             },
-            "trail": [[round(x, 3), round(y, 3)] for x, y in _thinned(trail, TRAIL_POINTS)],
+            "trail": [[round(x, 3), round(y, 3)] for x, y in self.simulator.path_points(TRAIL_POINTS)],
         }
 
     def save_picture(self, path):

@@ -431,6 +431,9 @@ class Simulator:
     def trail_array(self) -> npt.NDArray[np.float32]:
         """The trail as a numpy array of shape (poses, 3): x, y, heading (needs numpy)."""
 
+    def path_points(self, most: int) -> list[tuple[float, float]]:
+        """(x, y) in cm of the start pose and then of the trail's poses: at most `most` (2 or more) of them, every so many evenly and always the last, picked before any becomes a Python object."""
+
     def clear_trail(self) -> None:
         """Empties the trail; its spacing starts again at every step."""
 
