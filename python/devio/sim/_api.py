@@ -1,13 +1,33 @@
 """The names of devio.sim written in Python.
 
 devio.sim is native; a name it lacks is looked up here on first use, so `import devio`
-loads none of this. Each public name of the Python half is imported below.
+loads none of this. Each name loads only the module that defines it, so a run loads
+neither the sweep's modules nor the replay's.
 """
 
-from devio.sim._board import Board, BoardError, load_board
-from devio.sim._params import param, params
-from devio.sim._replay import replay_html, save_replay
-from devio.sim._runner import RunResult, run
-from devio.sim._sweep import sweep
-from devio.sim._sweep_result import SweepResult, SweepRun
-from devio.sim._virtual_time import virtual_time
+import importlib
+
+# Each public name of the Python half, by the module that defines it.
+WHERE = {
+    "Board": "_board", "BoardError": "_board", "load_board": "_board",
+    "param": "_params", "params": "_params",
+    "replay_html": "_replay", "save_replay": "_replay",
+    "RunResult": "_runner", "run": "_runner",
+    "sweep": "_sweep",
+    "SweepResult": "_sweep_result", "SweepRun": "_sweep_result",
+    "virtual_time": "_virtual_time",
+}
+
+
+def __getattr__(name):
+    try:
+        module = WHERE[name]
+    except KeyError:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}") from None
+    value = getattr(importlib.import_module(f"devio.sim.{module}"), name)
+    globals()[name] = value
+    return value
+
+
+def __dir__():
+    return sorted([*globals(), *WHERE])

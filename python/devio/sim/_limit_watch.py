@@ -7,10 +7,8 @@ there however late the exception lands, and what the run reports repeats exactly
 """
 
 import _thread
-import ctypes
 import threading
 
-_set_async_exc = ctypes.pythonapi.PyThreadState_SetAsyncExc
 _POLL_SECONDS = 0.01  # real time between two looks at the clock
 
 
@@ -24,6 +22,7 @@ class LimitWatch:
         self._lock = threading.Lock()
         self._stopped = threading.Event()
         self._target = None
+        self._raised = False
 
     def __enter__(self):
         self._target = threading.get_ident()
@@ -36,11 +35,21 @@ class LimitWatch:
             if self._clock.now >= self._until:
                 with self._lock:
                     if not self._stopped.is_set():
-                        _set_async_exc(ctypes.c_ulong(self._target), ctypes.py_object(self._error))
+                        _set_async_exc(self._target, self._error)
+                        self._raised = True
                 return  # once only, so a landing can skip no clean-up after the block
 
     def __exit__(self, *exc):
         with self._lock:
             self._stopped.set()
-            _set_async_exc(ctypes.c_ulong(self._target), None)  # one raised but not yet delivered
+            if self._raised:
+                _set_async_exc(self._target, None)  # one raised but not yet delivered
         return False
+
+
+def _set_async_exc(thread, error):
+    # ctypes loads only for a run that reaches its limit this way: most runs never do.
+    import ctypes
+
+    raised = None if error is None else ctypes.py_object(error)
+    ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(thread), raised)

@@ -4,7 +4,6 @@ A sweep runs one program with different parameters; the program reads them with
 `devio.sim.param("speed", 50)` (its default applies when it runs alone or on the robot).
 """
 
-import contextlib
 import types
 
 _current = {}
@@ -18,14 +17,19 @@ def param(name, default=None):
     return _current.get(name, default)
 
 
-@contextlib.contextmanager
-def run_params(values):
-    """`values` are the parameters inside the block; the ones before are back after it."""
-    saved = dict(_current)
-    _current.clear()
-    _current.update(values)
-    try:
-        yield
-    finally:
+class run_params:
+    """`values` are the parameters inside the block; the ones before are back after it.
+    (A class rather than a contextlib generator: a run's process need not load contextlib.)"""
+
+    def __init__(self, values):
+        self.values = values
+
+    def __enter__(self):
+        self.saved = dict(_current)
         _current.clear()
-        _current.update(saved)
+        _current.update(self.values)
+
+    def __exit__(self, *exc):
+        _current.clear()
+        _current.update(self.saved)
+        return False

@@ -14,7 +14,7 @@ from devio.sim._sweep_result import SweepResult, SweepRun
 
 def _base_start(board: str):
     """The board's first start pose, which the jitter moves around."""
-    from devio.sim._api import load_board
+    from devio.sim._board import load_board
     from devio.sim._sweep_plan import Start
 
     starts = load_board(board).starts

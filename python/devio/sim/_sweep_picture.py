@@ -13,7 +13,7 @@ FAILURE = "#d1332e"
 def _world(board: str | None):
     if board is None:
         return None
-    from devio.sim._api import load_board
+    from devio.sim._board import load_board
 
     return load_board(board).world
 

@@ -10,9 +10,7 @@ threads it starts inside it. Every other thread (a test runner's, a cluster work
 heartbeat) keeps the real time.
 """
 
-import asyncio
-import contextlib
-import selectors
+import sys
 import threading
 import time
 
@@ -27,7 +25,6 @@ _by_thread = {}
 _lock = threading.Lock()
 # What the time module (and threading.Thread.start) held before the first block opened.
 _saved = {}
-_saved_policy = None
 
 
 def _innermost():
@@ -54,40 +51,57 @@ def _pop(virtual):
             _uninstall()
 
 
-class _SteppingSelector:
-    """An event loop's selector that, where the loop would block until its next timer,
-    sleeps on the virtual clock to that timer instead."""
+class _AsyncioHook:
+    """First on the import system's list of finders while virtual time is on and asyncio is
+    not loaded: a program that imports asyncio gets its event loops on the clock as soon as
+    the import is done, and a program that never does costs no asyncio."""
 
-    def __init__(self, virtual):
-        self._inner = selectors.DefaultSelector()
-        self._virtual = virtual
+    def find_spec(self, name, path=None, target=None):
+        if name != "asyncio":
+            return None
+        for finder in sys.meta_path:
+            spec = None if finder is self else getattr(finder, "find_spec", lambda *_: None)(name, path, target)
+            if spec is not None:
+                spec.loader = _ThenOnVirtualTime(spec.loader)
+                return spec
+        return None
 
-    def select(self, timeout=None):
-        ready = self._inner.select(0)
-        if ready or timeout is None or timeout <= 0:
-            # Nothing scheduled at all: wait for I/O as a real loop would.
-            return ready if ready or timeout is not None else self._inner.select(None)
-        self._virtual.sleep(timeout)
-        return self._inner.select(0)
+
+class _ThenOnVirtualTime:
+    """asyncio's own loader, then the event loop policy of virtual time."""
+
+    def __init__(self, loader):
+        self.loader = loader
+
+    def create_module(self, spec):
+        return self.loader.create_module(spec)
+
+    def exec_module(self, module):
+        self.loader.exec_module(module)
+        module.__loader__ = module.__spec__.loader = self.loader
+        with _lock:
+            _unhook_asyncio()
+            if _by_thread and _undo_asyncio is None:
+                _install_asyncio()
 
     def __getattr__(self, name):
-        return getattr(self._inner, name)
+        return getattr(self.loader, name)
 
 
-class _VirtualTimePolicy(asyncio.DefaultEventLoopPolicy):
-    """Event loops made on a thread with virtual time (asyncio.run's included) read
-    time.monotonic, and wait through a stepping selector; other threads get the loops
-    they always got."""
+_HOOK = _AsyncioHook()
+_undo_asyncio = None  # puts asyncio's event loop policy back, once ours is in
 
-    def __init__(self, previous):
-        super().__init__()
-        self._previous = previous
 
-    def new_event_loop(self):
-        virtual = _innermost()
-        if virtual is None:
-            return self._previous.new_event_loop()
-        return asyncio.SelectorEventLoop(_SteppingSelector(virtual))
+def _install_asyncio():
+    global _undo_asyncio
+    from devio.sim._virtual_asyncio import install
+
+    _undo_asyncio = install(_innermost)
+
+
+def _unhook_asyncio():
+    if _HOOK in sys.meta_path:
+        sys.meta_path.remove(_HOOK)
 
 
 # The longest sleep time.sleep accepts: its nanosecond count must fit in 64 bits.
@@ -209,25 +223,29 @@ def _start_inheriting(thread):
 
 
 def _install():
-    global _saved_policy
     for name, function in _STAND_INS.items():
         if getattr(time, name) is not function:
             _saved[name] = getattr(time, name)
         setattr(time, name, function)
     _saved["start"] = threading.Thread.start
     threading.Thread.start = _start_inheriting
-    _saved_policy = asyncio.get_event_loop_policy()
-    asyncio.set_event_loop_policy(_VirtualTimePolicy(_saved_policy))
+    if "asyncio" in sys.modules:
+        _install_asyncio()
+    else:
+        sys.meta_path.insert(0, _HOOK)
 
 
 def _uninstall():
-    asyncio.set_event_loop_policy(_saved_policy)
+    global _undo_asyncio
+    _unhook_asyncio()
+    if _undo_asyncio is not None:
+        _undo_asyncio()
+        _undo_asyncio = None
     threading.Thread.start = _saved["start"]
     for name in _STAND_INS:
         setattr(time, name, _saved[name])
 
 
-@contextlib.contextmanager
 def virtual_time(clock):
     """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator
     attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns
@@ -236,5 +254,4 @@ def virtual_time(clock):
     the clock on by its read_cost (0 unless set), as its device reads do. This holds for
     the thread that enters the block and the threads it starts inside; other threads keep
     the real time. Yields the clock."""
-    with VirtualTime(clock) as entered:
-        yield entered
+    return VirtualTime(clock)

@@ -1,7 +1,6 @@
 """python -m devio.sim run PROGRAM.py: one run of a robot program on the simulator."""
 
 import argparse
-import json
 import math
 import sys
 
@@ -63,18 +62,21 @@ def summary(result):
 
 
 def main(args):
-    from devio import sim
-    from devio.sim._board import BoardError
     from devio.sim._progress import progress_reporter
+    from devio.sim._runner import run
 
-    try:
-        board = sim.load_board(args.world) if args.world else None
-    except (BoardError, OSError) as error:
-        print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
-        return 2
+    board = None
+    if args.world:
+        from devio.sim._board import BoardError, load_board
+
+        try:
+            board = load_board(args.world)
+        except (BoardError, OSError) as error:
+            print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
+            return 2
     try:
         with progress_reporter(args.seconds, quiet=args.quiet) as progress:
-            result = sim.run(args.program, board=board, start=args.start, seconds=args.seconds, seed=args.seed,
+            result = run(args.program, board=board, start=args.start, seconds=args.seconds, seed=args.seed,
                              params=dict(args.param), progress=progress)
     except (FileNotFoundError, ValueError) as error:  # the program's own errors are in the result
         print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
@@ -84,6 +86,8 @@ def main(args):
     if not args.quiet:
         print(summary(result))
     if args.result:
+        import json
+
         with open(args.result, "w", encoding="utf-8") as out:
             json.dump(result.to_dict(), out, indent=1)
             out.write("\n")

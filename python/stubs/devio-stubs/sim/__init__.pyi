@@ -526,7 +526,6 @@ class Board:
 def load_board(path: str | os.PathLike[str]) -> Board:
     """Reads the board file at `path` (TOML): the arena with its walls and floor lines, the start poses and the robot. Raises BoardError (a ValueError) naming the file, the line and the field of a fault, FileNotFoundError for a missing file."""
 
-@dataclass
 class RunResult:
     """What a run of a program on the simulator came to."""
 
@@ -541,8 +540,26 @@ class RunResult:
     wall_contacts: int
     end_pose: Pose
     simulator: Simulator
-    value: Any = None
-    traceback: str | None = None
+    value: Any
+    traceback: str | None
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __init__(
+        self,
+        seed: int,
+        params: dict[str, Any],
+        success: bool,
+        outcome: str,
+        error: str | None,
+        exit_code: int | None,
+        sim_seconds: float,
+        distance_cm: float,
+        wall_contacts: int,
+        end_pose: Pose,
+        simulator: Simulator,
+        value: Any = None,
+        traceback: str | None = None,
+    ) -> None: ...
+    def __eq__(self, other: object) -> bool: ...
     def to_dict(self) -> dict[str, Any]:
         """The result as JSON-able values, with the trail thinned to at most 500 points."""
 
