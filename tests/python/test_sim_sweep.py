@@ -186,10 +186,13 @@ def test_each_fault_is_one_failed_row_and_the_sweep_goes_on(files, tmp_path):
     assert [run.params["fault"] for run in result.worst(6)].count("none") == 0
 
     files_written = {name: pathlib.Path(path) for name, path in result.files.items()}
-    rows = list(csv.DictReader(files_written["csv"].open()))
+    # The table's rows as the runs ended, each with its place in the plan.
+    rows = sorted(csv.DictReader(files_written["csv"].open()), key=lambda r: int(r["index"]))
     assert [(int(r["seed"]), r["fault"], r["success"]) for r in rows] == [
         (run.seed, run.params["fault"], str(run.success)) for run in result.runs]
     assert rows[0]["end_x"] and not rows[2]["end_x"]  # a crash leaves no end pose
+    lines = [json.loads(line) for line in files_written["jsonl"].read_text().splitlines()]
+    assert sorted(lines, key=lambda r: r["index"]) == [run.to_dict() for run in result.runs]
     table = json.loads(files_written["json"].read_text())
     assert table["summary"]["successes"] == 2 and len(table["runs"]) == 8
     assert table["summary"]["interval"]["method"] == "Wilson score"
@@ -232,7 +235,44 @@ def test_command_line_writes_the_table_and_summarises(files, tmp_path):
     assert "success 6/9 = 66.7 %" in done.stdout and "gain=3: 0/3" in done.stdout
     assert "AssertionError: gain 3 is too high" in done.stdout
     assert done.stderr.splitlines()[-1].startswith("sweep: 9/9 runs, 66.7 % ok")
-    assert sorted(p.name for p in out.iterdir()) == ["results.csv", "results.json", "summary.txt", "trails.svg"]
+    assert sorted(p.name for p in out.iterdir()) == ["results.csv", "results.json", "results.jsonl", "summary.txt",
+                                                     "trails.jsonl", "trails.svg"]
+
+
+def test_resume_makes_only_the_runs_the_folder_lacks(files, tmp_path):
+    program, board = files
+    made = tmp_path / "made"
+    made.mkdir()
+    program.write_text(f"import os, uuid\nopen(os.path.join({str(made)!r}, uuid.uuid4().hex), 'w').close()\n"
+                       + program.read_text())
+    out = tmp_path / "out"
+    sweep = dict(board=board, seeds=3, params={"gain": [0.5, 3]}, workers=2, seconds=2, out=out, progress=False)
+    whole = sim.sweep(program, **sweep)
+    assert len(list(made.iterdir())) == 6
+    whole_rows = [run.to_dict() | {"trail": run.trail} for run in whole.runs]
+
+    # As a sweep stopped mid-write leaves its files: two whole rows and half of a third.
+    lines = (out / "results.jsonl").read_bytes().splitlines(keepends=True)
+    (out / "results.jsonl").write_bytes(b"".join(lines[:2]) + lines[2][:20])
+    for file in made.iterdir():
+        file.unlink()
+    done = run_cli("sweep", program, "--world", board, "--seeds", 3, "--param", "gain=0.5,3", "--workers", 2,
+                   "--seconds", 2, "--out", out, "--resume", "--quiet")
+    assert done.returncode == 1, done.stderr  # gain 3 fails
+    assert len(list(made.iterdir())) == 4
+    assert "6 runs" in done.stdout and "success 3/6" in done.stdout
+    table = json.loads((out / "results.json").read_text())
+    drop = lambda row: {k: v for k, v in row.items() if k not in ("wall_seconds", "replay", "trail")}
+    assert [drop(row) for row in table["runs"]] == [drop(row) for row in whole_rows]
+    assert len(list(csv.DictReader((out / "results.csv").open()))) == 6
+    trails = sorted((json.loads(line) for line in (out / "trails.jsonl").read_text().splitlines()),
+                    key=lambda t: t["index"])
+    assert [t["trail"] for t in trails] == [row["trail"] for row in whole_rows]
+
+    # Another sweep in the same folder is refused, and the rows there stay.
+    with pytest.raises(ValueError, match="another sweep"):
+        sim.sweep(program, **sweep | {"seeds": 4}, resume=True)
+    assert len((out / "results.jsonl").read_text().splitlines()) == 6
 
 
 @pytest.mark.parametrize("args", [
@@ -288,6 +328,7 @@ def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engi
     table = json.loads((out / "results.json").read_text())
     assert table["summary"]["interrupted"] and table["summary"]["planned"] == 6
     assert 1 <= len(table["runs"]) < 6 and all(run["params"]["fault"] == "none" for run in table["runs"])
+    assert len((out / "results.jsonl").read_text().splitlines()) == len(table["runs"])
     assert "(interrupted)" in stdout and engine in stdout
     # The hanging runs were ended with it (on a cluster, by the workers, a moment later).
     deadline = time.monotonic() + 10

@@ -10,6 +10,7 @@ import time
 from collections.abc import Iterable, Mapping, Sequence
 
 from devio.sim._sweep_result import SweepResult, SweepRun
+from devio.sim._sweep_store import RunStore, temporary_store
 
 
 def _base_start(board: str):
@@ -49,7 +50,7 @@ def _existing(path, what: str) -> str:
 def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None, seeds: int | Iterable[int] = 100,
           start_jitter: tuple[float, float] | None = None, params: Mapping[str, Sequence] | None = None,
           workers: int | None = None, scheduler=None, seconds: float = 60.0, time_limit: float | None = None,
-          out: str | os.PathLike | None = None, progress: bool | None = None) -> SweepResult:
+          out: str | os.PathLike | None = None, progress: bool | None = None, resume: bool = False) -> SweepResult:
     """Runs the program file `program` once per seed (a whole number k stands for 0 to
     k - 1) under every combination of `params` ({name: values}; the program reads them as
     devio.sim.params), each run a `python -m devio.sim run` process of its own with at most
@@ -60,8 +61,11 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
     command (SweepRun.replay) repeats it exactly. The runs go to `workers` processes at a time on this machine (default one per
     core) or, given `scheduler` (an address or a distributed.Client), to a Dask cluster. A
     crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows
-    it has (`interrupted`). `out`: a folder for results.csv, results.json, summary.txt and
-    trails.svg. `progress`: a bar on a terminal, plain lines elsewhere; False for none."""
+    it has (`interrupted`). `out`: a folder for results.csv, results.jsonl, results.json,
+    summary.txt and trails.svg; the rows go to results.csv and results.jsonl as the runs
+    end, so the sweep holds none of them in memory. `resume`: keep the rows that `out`
+    has from an earlier start of the same sweep and make only the others.
+    `progress`: a bar on a terminal, plain lines elsewhere; False for none."""
     # Every run's own process loads devio.sim's names too; what only a sweep needs loads here.
     from devio.sim._sweep_engines import engine as make_engine
     from devio.sim._sweep_plan import plan
@@ -86,28 +90,40 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
     shared = {"program": program_path, "program_text": pathlib.Path(program_path).read_text(),
               "board": board_path, "board_text": pathlib.Path(board_path).read_text() if board_path else None,
               "seconds": float(seconds), "time_limit": time_limit}
-    tasks = [shared | {"index": r.index, "seed": r.seed, "params": r.params,
-                       "start": r.start.text() if r.start else None} for r in runs]
     # The replay names the files as the caller did.
     as_given = {"program": os.fspath(program), "board": os.fspath(board) if board is not None else None}
 
-    rows, interrupted = {}, False
+    def task(r):
+        return shared | {"index": r.index, "seed": r.seed, "params": r.params,
+                         "start": r.start.text() if r.start else None}
+
+    def same_row(row):  # a row found by resume, against the run of this sweep at its index
+        return row.get("replay") == replay_command(task(runs[row["index"]]) | as_given)
+
+    if resume and out is None:
+        raise ValueError("resume continues the sweep in its out folder, so it needs out")
+    names = list(dict(params or {}))
+    store = (RunStore(out, len(runs), names, resume=same_row if resume else None) if out is not None
+             else temporary_store(len(runs), names))
+    tasks = (task(r) for r in runs if not store.made(r.index))
+
+    interrupted = False
     started = time.monotonic()
     runner = make_engine(workers, scheduler)
-    bar = Progress(len(tasks)) if progress is not False else None
+    bar = Progress(len(runs) - len(store)) if progress is not False else None
     try:
         with _InterruptibleByCtrlC():
             try:
-                for task, row in runner.results(tasks):
+                for done, row in runner.results(tasks):
                     if row is None:
                         continue
-                    rows[task["index"]] = SweepRun(
-                        index=task["index"], seed=task["seed"], params=task["params"], start=task["start"],
+                    store.add(SweepRun(
+                        index=done["index"], seed=done["seed"], params=done["params"], start=done["start"],
                         success=bool(row["success"]), outcome=row["outcome"], error=row["error"],
                         exit_code=row["exit_code"], sim_seconds=row["sim_seconds"], distance_cm=row["distance_cm"],
                         wall_contacts=row["wall_contacts"], end_pose=row["end_pose"],
-                        wall_seconds=row["wall_seconds"], replay=replay_command(task | as_given),
-                        trail=row["trail"])
+                        wall_seconds=row["wall_seconds"], replay=replay_command(done | as_given),
+                        trail=row["trail"]))
                     if bar:
                         bar.add(row["success"])
             except KeyboardInterrupt:
@@ -120,8 +136,9 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
         if bar:
             bar.close()
         runner.close()
+        store.close()
 
-    result = SweepResult(runs=[rows[i] for i in sorted(rows)], planned=len(tasks), program=as_given["program"],
+    result = SweepResult(runs=store, planned=len(runs), program=as_given["program"],
                          board=as_given["board"], seconds=float(seconds), where=runner.where,
                          interrupted=interrupted, wall_seconds=time.monotonic() - started)
     if out is not None:

@@ -7,11 +7,15 @@ process that could not start) yields a failed row; one ended by `stop()` yields 
 """
 
 import concurrent.futures
+import itertools
 import os
 import uuid
-from collections.abc import Iterator
+from collections.abc import Iterable, Iterator
 
 from devio.sim._sweep_task import failure, run_task, stop
+
+
+IN_FLIGHT = 2  # runs handed out at a time per worker: one running, one ready to start
 
 
 def _row(task: dict, future) -> dict | None:
@@ -38,16 +42,22 @@ class LocalPool:
         self._executor = concurrent.futures.ThreadPoolExecutor(self.workers, thread_name_prefix="devio-sweep")
         self.where = f"the local pool ({self.workers} workers)"
 
-    def results(self, tasks: list[dict]) -> Iterator[tuple[dict, dict | None]]:
-        futures = {self._executor.submit(run_task, task | {"sweep": self.sweep}): task for task in tasks}
-        pending = set(futures)
-        while pending:
+    def results(self, tasks: Iterable[dict]) -> Iterator[tuple[dict, dict | None]]:
+        tasks = iter(tasks)
+        futures = {}
+        while True:
+            # A few runs queued beyond the workers, taken from `tasks` only as runs end, so
+            # that a sweep of any length holds no more than these.
+            for task in itertools.islice(tasks, IN_FLIGHT * self.workers - len(futures)):
+                futures[self._executor.submit(run_task, task | {"sweep": self.sweep})] = task
+            if not futures:
+                return
             # Short waits: a Ctrl-C that the kernel hands to one of the pool's threads only
             # flags the interpreter, which raises it once this thread runs Python code again.
-            done, pending = concurrent.futures.wait(pending, timeout=0.1,
-                                                    return_when=concurrent.futures.FIRST_COMPLETED)
+            done, _ = concurrent.futures.wait(futures, timeout=0.1, return_when=concurrent.futures.FIRST_COMPLETED)
             for future in done:
-                yield futures[future], _row(futures[future], future)
+                task = futures.pop(future)
+                yield task, _row(task, future)
 
     def stop(self) -> None:
         self._executor.shutdown(wait=False, cancel_futures=True)
@@ -69,22 +79,35 @@ class DaskCluster:
         self._own_client = not isinstance(scheduler, distributed.Client)
         self.client = distributed.Client(scheduler, set_as_default=False) if self._own_client else scheduler
         self.sweep = f"dask-{uuid.uuid4().hex}"
-        self._futures = []
+        self._futures = set()
         self.workers = sum(self.client.nthreads().values())
         self.where = f"Dask cluster {self.client.scheduler.address} ({self.workers} worker threads)"
 
-    def results(self, tasks: list[dict]) -> Iterator[tuple[dict, dict | None]]:
-        keys = [f"devio-sweep-run-{task['index']}-{self.sweep}" for task in tasks]
-        # pure=False: the same seed twice is two runs; retries=0: a run that lost its worker
-        # is a failed row, not a second try that may lose the next worker the same way.
-        self._futures = self.client.map(run_task, [task | {"sweep": self.sweep} for task in tasks], key=keys,
-                                        pure=False, retries=0)
-        by_key = dict(zip(keys, tasks))
-        for future in self._distributed.as_completed(self._futures, loop=self.client.loop):
-            yield by_key[future.key], _row(by_key[future.key], future)
+    def results(self, tasks: Iterable[dict]) -> Iterator[tuple[dict, dict | None]]:
+        tasks = iter(tasks)
+        by_key = {}
+
+        def submit(count):
+            for task in itertools.islice(tasks, count):
+                key = f"devio-sweep-run-{task['index']}-{self.sweep}"
+                # pure=False: the same seed twice is two runs; retries=0: a run that lost its
+                # worker is a failed row, not a second try that may lose the next worker the same way.
+                future = self.client.submit(run_task, task | {"sweep": self.sweep}, key=key, pure=False, retries=0)
+                by_key[key] = task
+                self._futures.add(future)
+                yield future
+
+        # As on the local pool, only a few runs beyond the cluster's threads are submitted at a time.
+        running = self._distributed.as_completed(list(submit(IN_FLIGHT * max(1, self.workers))), loop=self.client.loop)
+        for future in running:
+            self._futures.discard(future)
+            task = by_key.pop(future.key)
+            row = _row(task, future)
+            running.update(submit(1))
+            yield task, row
 
     def stop(self) -> None:
-        self.client.cancel(self._futures, force=True)
+        self.client.cancel(list(self._futures), force=True)
         try:
             self.client.run(stop, self.sweep)
         except OSError:

@@ -1,8 +1,13 @@
 """A sweep's outcome: its table of runs, the summary, and the files they are written to."""
 
+import csv
+import functools
+import heapq
 import json
 import math
+import os
 import pathlib
+from collections.abc import Iterator, Sequence
 from dataclasses import dataclass, field
 
 
@@ -55,12 +60,19 @@ def _label(params: dict) -> str:
 
 
 @dataclass
+class _Tally:
+    successes: int
+    groups: dict  # per parameter combination (as JSON): [params, successes, runs]
+
+
+@dataclass
 class SweepResult:
     """The runs of a sweep (in plan order: each parameter combination, seed by seed), with
     the success rate and its Wilson interval; `interrupted` when Ctrl-C stopped it early,
-    `planned` the number of runs it was asked for, `files` what it wrote."""
+    `planned` the number of runs it was asked for, `files` what it wrote. A sweep's runs
+    are read from the files it streamed them to, as they are asked for."""
 
-    runs: list[SweepRun]
+    runs: Sequence[SweepRun]
     planned: int
     program: str
     board: str | None
@@ -71,9 +83,24 @@ class SweepResult:
     confidence: float = 0.95
     files: dict = field(default_factory=dict)
 
+    def _rows(self) -> Iterator[SweepRun]:
+        """The runs in plan order, without their trails where that reads less."""
+        iterate = getattr(self.runs, "iterate", None)
+        return iterate(trails=False) if iterate is not None else iter(self.runs)
+
+    @functools.cached_property
+    def _tally(self) -> _Tally:
+        tally = _Tally(0, {})
+        for run in self._rows():
+            tally.successes += run.success
+            group = tally.groups.setdefault(json.dumps(run.params, sort_keys=True), [run.params, 0, 0])
+            group[1] += run.success
+            group[2] += 1
+        return tally
+
     @property
     def successes(self) -> int:
-        return sum(run.success for run in self.runs)
+        return self._tally.successes
 
     @property
     def success_rate(self) -> float:
@@ -87,19 +114,20 @@ class SweepResult:
     def failures(self) -> list[SweepRun]:
         return [run for run in self.runs if not run.success]
 
+    def _worst(self, count: int | None, failed_only: bool = False) -> list[SweepRun]:
+        """The `count` (None: all) worst runs, holding no more than their sort keys meanwhile."""
+        keys = ((run.badness(), position) for position, run in enumerate(self._rows())
+                if not (failed_only and run.success))
+        chosen = sorted(keys) if count is None else heapq.nsmallest(count, keys)
+        return [self.runs[position] for _, position in chosen]
+
     def worst(self, count: int = 10) -> list[SweepRun]:
-        return sorted(self.runs, key=SweepRun.badness)[:count]
+        return self._worst(count)
 
     def by_params(self) -> list[tuple[dict, int, int, tuple[float, float]]]:
         """Per parameter combination: its values, successes, runs and Wilson interval."""
-        groups: dict[str, list[SweepRun]] = {}
-        for run in self.runs:
-            groups.setdefault(json.dumps(run.params, sort_keys=True), []).append(run)
-        table = []
-        for group in groups.values():
-            ok = sum(run.success for run in group)
-            table.append((group[0].params, ok, len(group), wilson_interval(ok, len(group), self.confidence)))
-        return table
+        return [(params, ok, n, wilson_interval(ok, n, self.confidence))
+                for params, ok, n in self._tally.groups.values()]
 
     def summary(self) -> dict:
         low, high = self.interval
@@ -114,80 +142,115 @@ class SweepResult:
             "wall_seconds": self.wall_seconds,
         }
 
+    def _summary_lines(self, worst: int | None) -> Iterator[str]:
+        low, high = self.interval
+        done = f"{len(self.runs)} of {self.planned} runs (interrupted)" if self.interrupted else f"{len(self.runs)} runs"
+        yield f"{done} of {self.program} in {self.wall_seconds:.1f} s on {self.where}"
+        if self.runs:
+            yield (f"success {self.successes}/{len(self.runs)} = {100 * self.success_rate:.1f} %, "
+                   f"{100 * self.confidence:g} % interval {100 * low:.1f}-{100 * high:.1f} % (Wilson score)")
+        combinations = [row for row in self.by_params() if row[0]]
+        if len(combinations) > 1:
+            yield "by parameters:"
+            for params, ok, n, (lo, hi) in combinations:
+                yield f"  {_label(params)}: {ok}/{n} = {100 * ok / n:.1f} % ({100 * lo:.1f}-{100 * hi:.1f} %)"
+        failures = len(self.runs) - self.successes
+        if failures:
+            failed = self._worst(worst, failed_only=True)
+            yield f"worst runs ({failures} failed; replay one with the command below it):"
+            for run in failed:
+                yield f"  seed {run.seed}{' ' + _label(run.params) if run.params else ''}: {run.error or run.outcome}"
+                yield f"    {run.replay}"
+            if len(failed) < failures:
+                yield (f"  ... and {failures - len(failed)} more failed runs, each with its replay "
+                       "command in summary.txt and results.csv")
+
     def summary_text(self, worst: int | None = 10) -> str:
         """The summary as text, with the replay command of the `worst` failed runs (None: of
         every failed run, as summary.txt has them)."""
-        low, high = self.interval
-        done = f"{len(self.runs)} of {self.planned} runs (interrupted)" if self.interrupted else f"{len(self.runs)} runs"
-        lines = [f"{done} of {self.program} in {self.wall_seconds:.1f} s on {self.where}"]
-        if self.runs:
-            lines.append(f"success {self.successes}/{len(self.runs)} = {100 * self.success_rate:.1f} %, "
-                         f"{100 * self.confidence:g} % interval {100 * low:.1f}-{100 * high:.1f} % (Wilson score)")
-        combinations = [row for row in self.by_params() if row[0]]
-        if len(combinations) > 1:
-            lines.append("by parameters:")
-            for params, ok, n, (lo, hi) in combinations:
-                lines.append(f"  {_label(params)}: {ok}/{n} = {100 * ok / n:.1f} % ({100 * lo:.1f}-{100 * hi:.1f} %)")
-        failed = [run for run in self.worst(len(self.runs) if worst is None else worst) if not run.success]
-        if failed:
-            lines.append(f"worst runs ({len(self.failures)} failed; replay one with the command below it):")
-            for run in failed:
-                lines.append(f"  seed {run.seed}{' ' + _label(run.params) if run.params else ''}: {run.error or run.outcome}")
-                lines.append(f"    {run.replay}")
-            if len(failed) < len(self.failures):
-                lines.append(f"  ... and {len(self.failures) - len(failed)} more failed runs, each with its replay "
-                             "command in summary.txt and results.csv")
-        return "\n".join(lines)
+        return "\n".join(self._summary_lines(worst))
 
     def to_dict(self) -> dict:
-        return {"summary": self.summary(), "runs": [run.to_dict() for run in self.runs]}
+        return {"summary": self.summary(), "runs": [run.to_dict() for run in self._rows()]}
 
     def save_json(self, path) -> pathlib.Path:
+        """The summary and every row, written row by row."""
         path = pathlib.Path(path)
-        path.write_text(json.dumps(self.to_dict(), indent=1) + "\n")
+        with path.open("w") as file:
+            file.write('{"summary": ' + json.dumps(self.summary(), indent=1) + ',\n "runs": [')
+            for position, run in enumerate(self._rows()):
+                file.write(("," if position else "") + "\n  " + json.dumps(run.to_dict()))
+            file.write("\n ]\n}\n")
+        return path
+
+    def save_jsonl(self, path) -> pathlib.Path:
+        """One JSON object a row (as results.json has them), a line each."""
+        path = pathlib.Path(path)
+        with path.open("w") as file:
+            for run in self._rows():
+                file.write(json.dumps(run.to_dict()) + "\n")
         return path
 
     def save_csv(self, path) -> pathlib.Path:
         """One line per run; a column per parameter, the end pose in three columns."""
-        import csv
-
-        names = list(dict.fromkeys(name for run in self.runs for name in run.params))
-        columns = ["seed", *names, "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm",
-                   "wall_contacts", "end_x", "end_y", "end_heading_deg", "start", "wall_seconds", "replay"]
+        names = list(dict.fromkeys(name for run in self._rows() for name in run.params))
         path = pathlib.Path(path)
         with path.open("w", newline="") as file:
             writer = csv.writer(file)
-            writer.writerow(columns)
-            for run in self.runs:
-                pose = run.end_pose or {}
-                writer.writerow([run.seed, *(run.params.get(name, "") for name in names), run.success, run.outcome,
-                                 run.error or "", _cell(run.exit_code), _cell(run.sim_seconds),
-                                 _cell(run.distance_cm), _cell(run.wall_contacts), _cell(pose.get("x")),
-                                 _cell(pose.get("y")), _cell(pose.get("heading_deg")), run.start or "",
-                                 _cell(run.wall_seconds), run.replay])
+            writer.writerow(csv_columns(names))
+            for run in self._rows():
+                writer.writerow(csv_row(run, names))
         return path
 
     def save_picture(self, path) -> pathlib.Path:
         """Every run's trail over the board, failures in red (see _sweep_picture)."""
-        from devio.sim._sweep_picture import trails_svg
+        from devio.sim._sweep_picture import svg_lines
 
         path = pathlib.Path(path)
-        path.write_text(trails_svg(self.runs, self.board))
+        with path.open("w") as file:
+            for line in svg_lines(self.runs, self.board):
+                file.write(line + "\n")
         return path
 
     def save(self, folder) -> dict:
-        """results.csv, results.json, summary.txt and trails.svg in `folder` (made if needed)."""
+        """results.csv, results.jsonl, results.json, summary.txt and trails.svg in `folder`
+        (made if needed); the table and the rows are there already where the sweep streamed them."""
         folder = pathlib.Path(folder)
         folder.mkdir(parents=True, exist_ok=True)
-        self.files = {
-            "csv": self.save_csv(folder / "results.csv"),
-            "json": self.save_json(folder / "results.json"),
-            "picture": self.save_picture(folder / "trails.svg"),
-        }
+        streamed = getattr(self.runs, "folder", None)
+        if streamed is not None and _same_folder(streamed, folder):
+            self.files = {"csv": folder / "results.csv", "jsonl": folder / "results.jsonl"}
+        else:
+            self.files = {"csv": self.save_csv(folder / "results.csv"),
+                          "jsonl": self.save_jsonl(folder / "results.jsonl")}
+        self.files["json"] = self.save_json(folder / "results.json")
+        self.files["picture"] = self.save_picture(folder / "trails.svg")
         summary = folder / "summary.txt"
-        summary.write_text(self.summary_text(worst=None) + "\n")
+        with summary.open("w") as file:
+            for line in self._summary_lines(None):
+                file.write(line + "\n")
         self.files["summary"] = summary
         return self.files
+
+
+def _same_folder(a, b) -> bool:
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        return False
+
+
+def csv_columns(param_names) -> list[str]:
+    return ["index", "seed", *param_names, "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm",
+            "wall_contacts", "end_x", "end_y", "end_heading_deg", "start", "wall_seconds", "replay"]
+
+
+def csv_row(run: SweepRun, param_names) -> list:
+    pose = run.end_pose or {}
+    return [run.index, run.seed, *(run.params.get(name, "") for name in param_names), run.success, run.outcome,
+            run.error or "", _cell(run.exit_code), _cell(run.sim_seconds), _cell(run.distance_cm),
+            _cell(run.wall_contacts), _cell(pose.get("x")), _cell(pose.get("y")), _cell(pose.get("heading_deg")),
+            run.start or "", _cell(run.wall_seconds), run.replay]
 
 
 def _cell(value) -> str:
