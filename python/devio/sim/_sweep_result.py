@@ -114,15 +114,20 @@ class SweepResult:
     def failures(self) -> list[SweepRun]:
         return [run for run in self.runs if not run.success]
 
-    def _worst(self, count: int | None, failed_only: bool = False) -> list[SweepRun]:
-        """The `count` (None: all) worst runs, holding no more than their sort keys meanwhile."""
+    def _worst(self, count: int | None, failed_only: bool = False) -> list[int]:
+        """Where in `runs` the `count` (None: all) worst runs are, worst first; only their
+        sort keys are held meanwhile."""
         keys = ((run.badness(), position) for position, run in enumerate(self._rows())
                 if not (failed_only and run.success))
-        chosen = sorted(keys) if count is None else heapq.nsmallest(count, keys)
-        return [self.runs[position] for _, position in chosen]
+        return [position for _, position in (sorted(keys) if count is None else heapq.nsmallest(count, keys))]
+
+    def _row(self, position: int) -> SweepRun:
+        """The run at `position`, without its trail where that reads less."""
+        at = getattr(self.runs, "at", None)
+        return at(position, trails=False) if at is not None else self.runs[position]
 
     def worst(self, count: int = 10) -> list[SweepRun]:
-        return self._worst(count)
+        return [self.runs[position] for position in self._worst(count)]
 
     def by_params(self) -> list[tuple[dict, int, int, tuple[float, float]]]:
         """Per parameter combination: its values, successes, runs and Wilson interval."""
@@ -138,7 +143,7 @@ class SweepResult:
             "interval": {"confidence": self.confidence, "low": low, "high": high, "method": "Wilson score"},
             "by_params": [{"params": p, "successes": ok, "runs": n, "low": lo, "high": hi}
                           for p, ok, n, (lo, hi) in self.by_params() if p],
-            "worst": [run.index for run in self.worst()],
+            "worst": [self._row(position).index for position in self._worst(10)],
             "wall_seconds": self.wall_seconds,
         }
 
@@ -158,7 +163,7 @@ class SweepResult:
         if failures:
             failed = self._worst(worst, failed_only=True)
             yield f"worst runs ({failures} failed; replay one with the command below it):"
-            for run in failed:
+            for run in map(self._row, failed):
                 yield f"  seed {run.seed}{' ' + _label(run.params) if run.params else ''}: {run.error or run.outcome}"
                 yield f"    {run.replay}"
             if len(failed) < failures:

@@ -122,8 +122,12 @@ class RunStore(Sequence):
     def __getitem__(self, position):
         if isinstance(position, slice):
             return [self[i] for i in range(*position.indices(len(self)))]
-        with self.paths["jsonl"].open("rb") as rows, self.paths["trails"].open("rb") as trails:
-            return self._read(self._indices()[position], rows, trails)
+        return self.at(position)
+
+    def at(self, position: int, trails: bool = True) -> SweepRun:
+        """The row at `position` in plan order; without its trail when `trails` is False."""
+        with self.paths["jsonl"].open("rb") as rows, self.paths["trails"].open("rb") as trail_file:
+            return self._read(self._indices()[position], rows, trail_file if trails else None)
 
     def __iter__(self) -> Iterator[SweepRun]:
         return self.iterate()
