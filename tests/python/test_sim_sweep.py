@@ -57,6 +57,9 @@ if fault == "hang":
         pass
 if fault == "raise":
     raise RuntimeError("the program gave up")
+if fault == "thread":  # left running: the process cannot end
+    import threading
+    threading.Thread(target=threading.Event().wait).start()
 
 gain = sim.param("gain", 1.0)
 left, right, noise = devio.Motor(0), devio.Motor(1), devio.AnalogSensor(5)
@@ -169,21 +172,22 @@ FAULTS = {
     "abort": ("crashed", "crashed: SIGABRT"),
     "hang": ("hung", "hung: no end after 8 s of wall time, stopped"),
     "raise": ("exception", "RuntimeError: the program gave up"),
+    "thread": ("hung", "hung: no end after 8 s of wall time, stopped"),
 }
 
 
 def test_each_fault_is_one_failed_row_and_the_sweep_goes_on(files, tmp_path):
     program, board = files
-    result = sim.sweep(program, board=board, seeds=2, params={"fault": list(FAULTS)}, workers=4, seconds=5,
+    result = sim.sweep(program, board=board, seeds=2, params={"fault": list(FAULTS)}, workers=5, seconds=5,
                        time_limit=8, out=tmp_path / "out", progress=False)
-    assert len(result.runs) == result.planned == 8 and not result.interrupted
+    assert len(result.runs) == result.planned == 10 and not result.interrupted
     for run in result.runs:
         outcome, error = FAULTS[run.params["fault"]]
         assert (run.outcome, run.success) == (outcome, run.params["fault"] == "none")
         assert run.error == error if run.outcome != "exception" else run.error.startswith(error)
         assert f"--seed {run.seed}" in run.replay and f"--param fault={run.params['fault']}" in run.replay
-    assert result.successes == 2 and result.interval == wilson_interval(2, 8)
-    assert [run.params["fault"] for run in result.worst(6)].count("none") == 0
+    assert result.successes == 2 and result.interval == wilson_interval(2, 10)
+    assert [run.params["fault"] for run in result.worst(8)].count("none") == 0
 
     files_written = {name: pathlib.Path(path) for name, path in result.files.items()}
     # The table's rows as the runs ended, each with its place in the plan.
@@ -194,17 +198,17 @@ def test_each_fault_is_one_failed_row_and_the_sweep_goes_on(files, tmp_path):
     lines = [json.loads(line) for line in files_written["jsonl"].read_text().splitlines()]
     assert sorted(lines, key=lambda r: r["index"]) == [run.to_dict() for run in result.runs]
     table = json.loads(files_written["json"].read_text())
-    assert table["summary"]["successes"] == 2 and len(table["runs"]) == 8
+    assert table["summary"]["successes"] == 2 and len(table["runs"]) == 10
     assert table["summary"]["interval"]["method"] == "Wilson score"
     summary = files_written["summary"].read_text()
-    assert "success 2/8 = 25.0 %" in summary and "crashed: SIGABRT" in summary
+    assert "success 2/10 = 20.0 %" in summary and "crashed: SIGABRT" in summary
     # The file has every failed run's replay; the printed summary the worst few and a pointer.
-    assert summary.count("\n    python -m devio.sim run ") == 6
+    assert summary.count("\n    python -m devio.sim run ") == 8
     assert result.summary_text(worst=2).count("\n    python -m devio.sim run ") == 2
-    assert "... and 4 more failed runs" in result.summary_text(worst=2)
+    assert "... and 6 more failed runs" in result.summary_text(worst=2)
     picture = ET.parse(files_written["picture"]).getroot()
     groups = [g for g in picture.iter("{http://www.w3.org/2000/svg}g") if g.get("data-seed") is not None]
-    assert sorted(g.get("class") for g in groups) == ["failure"] * 6 + ["success"] * 2
+    assert sorted(g.get("class") for g in groups) == ["failure"] * 8 + ["success"] * 2
     # Only the runs that moved have a trail to draw.
     assert [g.get("class") for g in groups if g.find("{http://www.w3.org/2000/svg}polyline") is not None] == [
         "success"] * 2
@@ -335,6 +339,17 @@ def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engi
     while live_processes_mentioning(str(marker)) and time.monotonic() < deadline:
         time.sleep(0.1)
     assert live_processes_mentioning(str(marker)) == []
+
+
+def test_runs_of_one_worker_each_draw_their_own_random_numbers(tmp_path):
+    # One worker: every run is a child of the same warm parent.
+    drawn = tmp_path / "drawn"
+    drawn.mkdir()
+    program = tmp_path / "draw.py"
+    program.write_text(f"import os, random\nopen(os.path.join({str(drawn)!r}, repr(random.random())), 'w').close()\n")
+    result = sim.sweep(program, seeds=4, workers=1, seconds=1, progress=False)
+    assert result.successes == 4
+    assert len(list(drawn.iterdir())) == 4
 
 
 def test_files_travel_with_the_task_to_a_worker_without_them(files):
