@@ -102,14 +102,18 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
 
     if resume and out is None:
         raise ValueError("resume continues the sweep in its out folder, so it needs out")
+    started = time.monotonic()
+    runner = make_engine(workers, scheduler)  # before the files: a sweep that cannot run leaves them as they were
     names = list(dict(params or {}))
-    store = (RunStore(out, len(runs), names, resume=same_row if resume else None) if out is not None
-             else temporary_store(len(runs), names))
+    try:
+        store = (RunStore(out, len(runs), names, resume=same_row if resume else None) if out is not None
+                 else temporary_store(len(runs), names))
+    except BaseException:
+        runner.close()
+        raise
     tasks = (task(r) for r in runs if not store.made(r.index))
 
     interrupted = False
-    started = time.monotonic()
-    runner = make_engine(workers, scheduler)
     bar = Progress(len(runs) - len(store)) if progress is not False else None
     try:
         with _InterruptibleByCtrlC():
