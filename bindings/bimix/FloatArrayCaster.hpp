@@ -1,10 +1,12 @@
 #pragma once
 // Converts the `data` argument of Bimix.fit into a contiguous array of doubles.
-// A one-dimensional, contiguous float64 buffer (a numpy array) is read where it lies,
-// held by its buffer view for the call; a strided one is copied in one go, and the plain
-// floats of a list or tuple are read directly; every other element, and every other
-// sequence, takes pybind11's own conversion, so what is accepted and the TypeError for
-// what is not stay the standard ones.
+// A one-dimensional, contiguous float64 numpy array is read where it lies, held by its
+// buffer view for the call; a strided one is copied in one go, and the plain floats of a
+// list or tuple are read directly; every other element, and every other sequence, takes
+// pybind11's own conversion, so what is accepted and the TypeError for what is not stay
+// the standard ones. Only numpy's own ndarray is read through its buffer: a subclass's
+// elements may differ from its buffer (a masked array's masked ones), and other buffers
+// are read element by element too.
 
 #include <cstdint>
 #include <cstring>
@@ -57,8 +59,20 @@ struct type_caster<tessik::bindings::bimix::FloatArray> {
     }
 
 private:
+    // Exactly numpy.ndarray, not a subclass; numpy is not imported for the question.
+    static bool isPlainNdarray(handle src) {
+        PyTypeObject* type = Py_TYPE(src.ptr());
+        if (std::strcmp(type->tp_name, "numpy.ndarray") != 0) return false;
+        const auto numpy = reinterpret_steal<object>(PyImport_GetModule(str("numpy").ptr()));
+        if (!numpy) {
+            PyErr_Clear();
+            return false;
+        }
+        return reinterpret_cast<PyObject*>(type) == getattr(numpy, "ndarray", none()).ptr();
+    }
+
     bool loadFloat64Buffer(handle src) {
-        if (!PyObject_CheckBuffer(src.ptr())) return false;
+        if (!isPlainNdarray(src)) return false;
         buffer_info info;
         try {
             info = reinterpret_borrow<buffer>(src).request();

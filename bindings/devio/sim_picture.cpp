@@ -55,8 +55,9 @@ void drawPng(const sim::Picture& picture, const py::object& path) {
     axes.attr("set_ylim")(picture.minY, picture.maxY);
     axes.attr("set_aspect")("equal");
     axes.attr("set_axis_off")();
+    // Names are plain text: a robot called "$x$" is not mathtext.
     figure.attr("text")(0.01, 1.0 - kCaptionInches * 0.5 / figureHigh, picture.caption, "fontsize"_a = 10,
-                        "va"_a = "center", "color"_a = "#333333");
+                        "va"_a = "center", "color"_a = "#333333", "parse_math"_a = false);
 
     for (std::size_t order = 0; order < picture.marks.size(); ++order) {
         const sim::Mark& mark = picture.marks[order];
@@ -84,7 +85,7 @@ void drawPng(const sim::Picture& picture, const py::object& path) {
             axes.attr("text")(mark.points.front().x, mark.points.front().y, mark.text,
                               "fontsize"_a = mark.fontSize * pointsPerCm, "color"_a = mark.fill,
                               "ha"_a = kAlign[static_cast<std::size_t>(mark.anchor)], "va"_a = "baseline",
-                              "zorder"_a = order);
+                              "zorder"_a = order, "parse_math"_a = false);
             break;
         }
         case sim::MarkKind::Polyline: {

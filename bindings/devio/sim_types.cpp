@@ -7,10 +7,12 @@
 #include <iterator>
 #include <vector>
 
+#include <fmt/format.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include "SimRegistration.hpp"
+#include "sim/physics/WallGeometry.hpp"
 #include "sim/services/ConfigCheck.hpp"
 #include "sim/services/RobotParts.hpp"
 #include "sim_repr.hpp"
@@ -58,6 +60,7 @@ std::string sensorRepr(const sim::SensorPlacement& s) {
     if (!line) {
         repr.field("angle", s.mount.mountAngle).field("range", s.mount.range);
     }
+    repr.changed("noise", s.mount.noise, sim::SensorMount{}.noise);
     if (!s.mount.name.empty()) {
         repr.field("name", quoted(s.mount.name));
     }
@@ -199,9 +202,9 @@ void registerWorld(py::module_& m) {
         "A line on the floor from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to "
         "10000; line sensors see at least 1.5 cm). Only line sensors see it.");
 
-    py::class_<sim::SimWorld>(m, "World",
+    auto world = py::class_<sim::SimWorld>(m, "World",
                               "The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls "
-                              "along its border (none when either is 0), and walls and floor lines.")
+                              "along its border (none when either is 0), and walls (at most MAX_WALLS) and floor lines.")
         .def(py::init([](float width, float height, std::vector<sim::WorldShape> shapes) {
                  return checked(sim::SimWorld{width, height, std::move(shapes)}, sim::checkWorld);
              }),
@@ -212,6 +215,7 @@ void registerWorld(py::module_& m) {
         .def("__repr__", [](const sim::SimWorld& w) {
             return Repr("World").field("width", w.width).field("height", w.height).field("shapes", listRepr(w.shapes)).str();
         });
+    world.attr("MAX_WALLS") = sim::WallGeometry::kWallLimit;
 }
 
 void registerSensors(py::module_& m) {
@@ -230,32 +234,47 @@ void registerSensors(py::module_& m) {
         .def_property_readonly("angle", [](const sim::SensorPlacement& s) { return s.mount.mountAngle; })
         .def_property_readonly("range", [](const sim::SensorPlacement& s) { return s.mount.range; })
         .def_property_readonly("name", [](const sim::SensorPlacement& s) { return s.mount.name; })
+        .def_property_readonly(
+            "noise", [](const sim::SensorPlacement& s) { return s.mount.noise; },
+            "reading counts: the spread (standard deviation) of the noise on each reading; 0 reads exactly")
         .def("__repr__", &sensorRepr);
 
     const sim::SensorMount fallback;
-    m.def(
-        "LineSensor",
-        [](int port, float x, float y, std::string name) {
-            return sensor(port, {sim::SensorKind::LineSensor, std::move(name), x, y});
-        },
-        py::arg("port"), py::arg("x") = 0.0f, py::arg("y") = 0.0f, py::arg("name") = "",
+    const std::string noiseDoc = " `noise` is the spread (standard deviation, 0 to 1023, default " +
+                                 number(fallback.noise) +
+                                 ": exact) of the Gaussian noise on each reading, in reading counts, drawn from the "
+                                 "simulator's seed; the noisy reading is clamped to 0-1023.";
+    static const std::string lineDoc =
         "A floor line sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame: "
-        "reads 0 over a line and 1023 elsewhere.");
-    m.def(
-        "DistanceSensor",
-        [](int port, float x, float y, float angle, float range, std::string name) {
-            sim::SensorMount mount{sim::SensorKind::DistanceSensor, std::move(name), x, y};
-            mount.mountAngle = angle;
-            mount.range = range;
-            return sensor(port, std::move(mount));
-        },
-        py::arg("port"), py::arg("x") = 0.0f, py::arg("y") = 0.0f, py::arg("angle") = 0.0f,
-        py::arg("range") = shown(fallback.range), py::arg("name") = "",
+        "reads 0 over a line and 1023 elsewhere." + noiseDoc;
+    static const std::string distanceDoc =
         "An infrared distance sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's "
         "frame, looking `angle` rad (-6.2832 to 6.2832) from the robot's heading and seeing walls up to `range` cm "
         "(0.1 to 10000) away. Its reading, by the distance d to the wall: 0 at contact, rising by 242.5 per cm "
         "(121 at 0.5 cm, 242 at 1 cm, 485 at 2 cm) to 727 at 3 cm; 727 from 3 to 10 cm; then falling (421 at 20 "
-        "cm, 279 at 30 cm) to about 200 just below 45 cm; 188 from 45 cm on; 275 when no wall is within `range`.");
+        "cm, 279 at 30 cm) to about 200 just below 45 cm; 188 from 45 cm on; 275 when no wall is within `range`." +
+        noiseDoc;
+    m.def(
+        "LineSensor",
+        [](int port, float x, float y, std::string name, float noise) {
+            sim::SensorMount mount{sim::SensorKind::LineSensor, std::move(name), x, y};
+            mount.noise = noise;
+            return sensor(port, std::move(mount));
+        },
+        py::arg("port"), py::arg("x") = 0.0f, py::arg("y") = 0.0f, py::arg("name") = "",
+        py::arg("noise") = shown(fallback.noise), lineDoc.c_str());
+    m.def(
+        "DistanceSensor",
+        [](int port, float x, float y, float angle, float range, std::string name, float noise) {
+            sim::SensorMount mount{sim::SensorKind::DistanceSensor, std::move(name), x, y};
+            mount.mountAngle = angle;
+            mount.range = range;
+            mount.noise = noise;
+            return sensor(port, std::move(mount));
+        },
+        py::arg("port"), py::arg("x") = 0.0f, py::arg("y") = 0.0f, py::arg("angle") = 0.0f,
+        py::arg("range") = shown(fallback.range), py::arg("name") = "", py::arg("noise") = shown(fallback.noise),
+        distanceDoc.c_str());
 }
 
 void registerBumpers(py::module_& m) {
@@ -350,8 +369,11 @@ void registerWheels(py::module_& m) {
 std::string robotDoc(const sim::DriveConfig& defaults) {
     std::string doc =
         "A simulated robot. The drive geometry is in m, the footprint, pivot and sensor mounts in cm. The defaults "
-        "describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s "
-        "at full speed. A value outside its range raises ValueError naming the parameter, its unit and the range. "
+        "describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and, with "
+        "their friction, " +
+        fmt::format("{:.2f}", sim::topSpeed(defaults)) +
+        " m/s at full speed (top_speed). A value outside its range raises ValueError naming the parameter, its unit "
+        "and the range. "
         "rad_per_tick is the encoder's tick size; a devio.Motor on a wheel's port must be calibrated with the same "
         "ticks_to_rad while the simulator is attached.\n\nKeyword arguments (unit, accepted range, default):\n";
     for (const sim::RangedNumber& entry : sim::robotNumbers(defaults)) {
@@ -429,6 +451,11 @@ void registerRobot(py::module_& m) {
         .def_readonly("bemf_noise", &sim::DriveConfig::bemfNoiseScale, "BEMF units of noise; 0 reads exactly")
         .def_property_readonly("sensors", &sim::sensorPlacements)
         .def_property_readonly("bumpers", &sim::bumpPlacements)
+        .def_property_readonly(
+            "top_speed", [](const sim::DriveConfig& r) { return sim::topSpeed(r); },
+            "m/s the robot settles at driving straight ahead with every wheel at 100 %: max_wheel_rate less what "
+            "the friction takes, times wheel_radius (0 when the motors cannot overcome the static friction). "
+            "Figured for the virtual clock's 0.05 s steps; shorter steps settle slightly faster.")
         .def("__repr__", &robotRepr);
 }
 

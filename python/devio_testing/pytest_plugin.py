@@ -8,7 +8,8 @@ mock hardware state is reset, so nothing leaks into the next test.
 
 `devio_virtual_time` puts the test on the simulator's clock: time.sleep, time.monotonic
 and friends and asyncio's sleeps follow `devio_sim.clock`, so a program written with
-time.sleep runs unchanged, in milliseconds.
+time.sleep runs unchanged, in milliseconds; so does a project module that the test module
+imported at collection, with its `from time import sleep`.
 
 `devio_clean` gives a test the mock hardware state at its start values, without a
 simulator, and resets it again afterwards.
@@ -18,6 +19,7 @@ into the folder given by `--devio-evidence` (default: devio-evidence in the dire
 pytest was started from) and named in the failure report.
 """
 
+import hashlib
 import pathlib
 import re
 
@@ -89,9 +91,34 @@ def pytest_addoption(parser):
                           "(default: devio-evidence)")
 
 
+def pytest_configure(config):
+    folder = pathlib.Path(config.invocation_params.dir, config.getoption("devio_evidence"))
+    if folder.exists() and not folder.is_dir():
+        raise pytest.UsageError(f"--devio-evidence {config.getoption('devio_evidence')}: is a file, "
+                                "not a folder for the evidence of failing simulated tests")
+    config.stash[_STEMS] = {}
+
+
+# The file stem given to each (test id, phase) this session, so that two ids that read the
+# same once made safe for a file name still get a file each.
+_STEMS = pytest.StashKey[dict]()
+
+
+def _stem(config, nodeid, when):
+    stem = re.sub(r"[^\w.-]+", "_", nodeid).strip("_") + ("" if when == "call" else f"-{when}")
+    taken = config.stash[_STEMS]
+    if taken.setdefault(stem, (nodeid, when)) != (nodeid, when):
+        stem += "-" + hashlib.sha1(f"{nodeid} {when}".encode()).hexdigest()[:10]
+        taken[stem] = (nodeid, when)
+    return stem
+
+
 def _save_evidence(simulator, folder, stem):
     """Saves the picture and the replay; returns a line for each, naming the file or why it is missing."""
-    folder.mkdir(parents=True, exist_ok=True)
+    try:
+        folder.mkdir(parents=True, exist_ok=True)
+    except OSError as error:  # evidence is a help; its failure must not hide the test's
+        return [f"evidence: not saved ({type(error).__name__}: {error})"]
     lines = []
     for what, suffix, save in (("picture", ".svg", simulator.save_picture),
                                ("replay", ".html", lambda path: _sim().save_replay(simulator, path))):
@@ -112,5 +139,5 @@ def pytest_runtest_makereport(item, call):
     if not report.failed or simulator is None:
         return
     folder = pathlib.Path(item.config.invocation_params.dir, item.config.getoption("devio_evidence"))
-    stem = re.sub(r"[^\w.-]+", "_", item.nodeid).strip("_") + ("" if report.when == "call" else f"-{report.when}")
+    stem = _stem(item.config, item.nodeid, report.when)
     report.sections.append(("devio_sim run", "\n".join(_save_evidence(simulator, folder, stem))))

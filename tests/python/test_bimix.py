@@ -162,6 +162,19 @@ def test_sequence_kinds_give_identical_results():
     assert array.tolist() == values  # read in place, left as it was
 
 
+class TaggedArray(np.ndarray):
+    pass
+
+
+def test_numpy_subclasses_are_read_by_their_elements_not_their_buffer():
+    masked = np.ma.masked_array([1.0, 2.0, 100.0], mask=[False, False, True])
+    with pytest.warns(UserWarning, match="masked element to nan"):  # numpy's word for a masked element read
+        got = centres(bimix.Bimix().fit(masked))
+    assert same(got, reference_fit([1.0, 2.0, math.nan])), got  # not (1.5, 100.0) from the buffer
+    tagged = np.array([4.0, -1.0, 9.0, 2.0]).view(TaggedArray)
+    assert centres(bimix.Bimix().fit(tagged)) == reference_fit(tagged.tolist())
+
+
 def test_list_changed_by_an_item_conversion_is_read_safely():
     data = [1.0, 2.0, 9.0]
 

@@ -69,7 +69,7 @@ y2 = 9
 
 def board_file(tmp_path, text, name="board.toml"):
     path = tmp_path / name
-    path.write_text(text)
+    path.write_bytes(text.encode(errors="surrogateescape"))  # "\udcff" writes the byte 0xff
     return path
 
 
@@ -101,6 +101,8 @@ def test_example_boards_load():
     for path in boards:
         board = sim.load_board(path)
         assert board.starts and (board.world.width, board.world.height) > (0, 0), path
+        # Their sensors read with the noise of real ones, so seeds mean something.
+        assert all(0 < sensor.noise <= 20 for sensor in board.robot.sensors), path
 
 
 # (text changed in FULL, or a whole text, line of the fault, field, part of the message)
@@ -113,6 +115,7 @@ FAULTS = [
     ("port = 2", "port = 2.5", 37, "robot.sensors[1].port", "whole number"),
     ('kind = "line"', 'kind = "sonar"', 31, "robot.sensors[0].kind", '"line" or "distance"'),
     ("x = 10\n", "x = 10\nrange = 4\n", 34, "robot.sensors[0].range", "only a distance sensor"),
+    ("x = 10\n", "x = 10\nnoise = -1\n", 34, "robot.sensors[0].noise", "sensor noise must be from 0 to 1023"),
     ("bemf_noise = 2", "bemf_noise = nan", 27, "robot.bemf_noise", "finite number"),
     ("[3, 2, 1, 0]", "[3, 2, 1]", 28, "robot.wheels.ports", "4 ports"),
     ('layout = "four"', 'layout = "three"', 28, "robot.wheels.layout", '"two" or "four"'),
@@ -124,8 +127,24 @@ FAULTS = [
     ('side = "front"', 'side = "front"\nx1 = 3', 46, "robot.bumpers[0].x1", "either a side or its ends"),
     ("port = 3", "port = 16", 44, "robot.bumpers[0].port", "outside the digital ports 0-15"),
     ("y2 = 9", "y2 = 0", 48, "robot.bumpers[1]", "must lie on one side of the footprint's outline, within 0.5 cm"),
-    ("port = 4", "port = 3", 23, "robot.bumpers", "two bump sensors on digital port 3"),
+    ("port = 4", "port = 3", 49, "robot.bumpers[1].port", "two bump sensors on digital port 3"),
     ("y1 = 9", "", 48, "robot.bumpers[1].y1", "missing"),
+    # Each fault on its own line, whatever the value: numbers out of range, out of every
+    # range, or too large for a float; ports taken twice; bytes that are no text; nesting
+    # deeper than the reader goes.
+    ("bemf_noise = 2", "max_wheel_rate = 1e30", 27, "robot.max_wheel_rate", "max_wheel_rate must be from"),
+    ("port = 2", "port = 0", 37, "robot.sensors[1].port", "two sensors on analog port 0"),
+    ("port = 2", "port = 99999999999999999999", 37, "robot.sensors[1].port", "out of range"),
+    ("[3, 2, 1, 0]", "[3, 2, 1, 99999999999999999999]", 28, "robot.wheels.ports", "4 motor ports"),
+    ('layout = "four", ports = [3, 2, 1, 0], reversed = [false, true, false, true]', "left_port = 7", 28,
+     "robot.wheels.left_port", "wheel port 7 is outside"),
+    ("x = 40", "x = 4" + "0" * 400, 19, "starts[1].x", "finite number"),
+    ("heading_deg = 90", "heading_deg = 1e300", 21, "starts[1].heading_deg", "pose heading"),
+    ("[180, 90]", "[1" + "0" * 400 + ", 90]", 8, "walls[0].points", "finite numbers"),
+    ("[180, 90]", "[1e39, 90]", 8, "walls[0].points", "wall end point"),
+    ("[[0, 50], [100, 50]]", "[[0, 50], [100, 50], " + "[" * 5000 + "]" * 5000 + "]", 12, "lines[0].points",
+     "nested too deeply"),
+    ('name = "tester"', 'name = "test\udcffer"', 24, "robot.name", "not UTF-8 text (byte 0xff)"),
 ]
 
 
@@ -150,6 +169,15 @@ def test_lines_are_counted_past_values_written_over_several_lines(tmp_path):
         sim.load_board(path)
     assert caught.value.line == text.splitlines().index("thickness = 3") + 1
     assert caught.value.field == "lines[0].thickness"
+
+
+def test_walls_past_the_limit_are_told_at_the_polyline_that_passes_it(tmp_path, monkeypatch):
+    monkeypatch.setattr(sim.World, "MAX_WALLS", 3)
+    text = "[[walls]]\npoints = [[0, 0], [1, 0], [1, 1]]\n\n[[walls]]\npoints = [[5, 5], [6, 5], [6, 6]]\n"
+    with pytest.raises(sim.BoardError) as caught:
+        sim.load_board(board_file(tmp_path, text))
+    assert (caught.value.line, caught.value.field) == (5, "walls[1].points")
+    assert "4 pieces, more than a world holds (MAX_WALLS, 3)" in str(caught.value)
 
 
 def test_a_missing_file_is_file_not_found(tmp_path):

@@ -136,3 +136,23 @@ def test_a_trail_limit_outside_its_range_is_refused(devio_clean, limit):
     with pytest.raises(ValueError, match="trail limit must be at least 2 and at most 100000000"):
         simulator.set_trail_limit(limit)
     assert simulator.trail_limit == 100_000
+
+
+# The pose point sits 5 cm to the left of the chassis origin, the footprint's centre
+# (20 cm long, 18 wide). A distance sensor at the chassis origin looks left toward a wall
+# along y = 100 and sees it only within 9.5 cm: just beyond the footprint's left side.
+PIVOTED = sim.Robot(pivot_y=5, sensors=[sim.DistanceSensor(2, x=0, y=0, angle=math.pi / 2, range=9.5)])
+LEFT_WALL = sim.World(shapes=[sim.Wall(-100, 100, 100, 100)])
+
+
+@pytest.mark.parametrize("gap, touching", [(0.02, True), (0.4, False)])
+def test_the_footprint_and_the_sensors_sit_on_the_same_chassis(devio_clean, gap, touching):
+    # The chassis origin `gap` cm plus half the width from the wall; the pose point 5 cm left of it.
+    centre_y = 100 - 9 - gap
+    eye = devio.AnalogSensor(2)
+    with sim.Simulator(PIVOTED, LEFT_WALL, sim.Pose(0, centre_y + 5, 0)).attach(sim.VirtualClock()) as simulator:
+        assert simulator.touching == touching
+        assert eye.read() != 275, "the wall is within the sensor's 9.5 cm"
+        if touching:
+            # The left side, 9 cm left of the chassis origin, is 4 cm left of the pose point.
+            assert simulator.contacts[0].robot_y == pytest.approx(4, abs=0.06)

@@ -99,17 +99,18 @@ def test_any_robot_name_gives_well_formed_xml(devio_clean, name):
 
 
 def test_picture_of_a_runaway_robot_returns_promptly(child):
-    # A huge velocity command sends the robot billions of cm away in an open world.
+    # The fastest robot there is, at full speed for six hours, ends billions of cm away in an open world.
     result = child(
         """
         import xml.etree.ElementTree as ET
         import devio
         from devio import sim
-        simulator = sim.Simulator(sim.Robot(), sim.World(), sim.Pose(20, 60, 0)).attach(sim.VirtualClock())
+        robot = sim.Robot(max_wheel_rate=1000, wheel_radius=0.5, viscous_friction=0, coulomb_friction=0)
+        simulator = sim.Simulator(robot, sim.World(), sim.Pose(20, 60, 0)).attach(sim.VirtualClock())
         motors = [devio.Motor(port) for port in (0, 1)]
         for motor in motors:
-            motor.set_velocity(2**31 - 1)
-        for seconds in (0.05, 1.0, 100.0):
+            motor.set_speed(100)
+        for seconds in (0.05, 1.0, 21600.0):
             simulator.clock.advance(seconds)
             text = simulator.svg()
             ET.fromstring(text)

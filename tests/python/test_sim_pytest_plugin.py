@@ -1,6 +1,8 @@
 """The pytest plugin as a user's suite loads it: fixtures attach a simulator on a virtual
 clock and leave nothing behind for the next test, also when a test fails."""
 
+import pytest
+
 
 USER_SUITE = '''
 import pytest
@@ -82,3 +84,33 @@ def test_a_failing_simulated_test_leaves_its_picture_and_replay_named_in_the_rep
     assert any(line.startswith("replay: ") for line in result.stdout.splitlines())
     # Only the failing test that ran a simulator leaves evidence.
     assert sorted(p.stem for p in folder.iterdir() if p.suffix == ".svg") == [picture.stem]
+
+
+# Ids that read the same once made safe for a file name; a robot name that would be
+# mathtext in a PNG.
+ODD_IDS_SUITE = '''
+import pytest
+from devio import sim
+
+
+@pytest.mark.parametrize("devio_robot", [sim.Robot(name=name) for name in ("a b", "a/b", "a:b", r"$\\frac{$")],
+                         ids=["a b", "a/b", "a:b", "frac"])
+def test_fails(devio_sim):
+    devio_sim.save_picture("robot.png")
+    assert False
+'''
+
+
+def test_every_failing_test_id_gets_evidence_of_its_own(user_suite, tmp_path):
+    pytest.importorskip("matplotlib")
+    result = user_suite(ODD_IDS_SUITE, "--devio-evidence", "evidence", name="test_odd.py")
+    assert "4 failed" in result.stdout, result.stdout + result.stderr
+    assert "ParseFatalException" not in result.stdout and "ValueError" not in result.stdout
+    assert len(list((tmp_path / "evidence").glob("*.svg"))) == 4
+
+
+def test_evidence_aimed_at_a_file_is_a_usage_error_before_any_test(user_suite, tmp_path):
+    (tmp_path / "taken").write_text("")
+    result = user_suite(EVIDENCE_SUITE, "--devio-evidence", "taken", name="test_evidence.py")
+    assert result.returncode == 4, result.stdout + result.stderr
+    assert "--devio-evidence taken: is a file" in result.stderr and "INTERNALERROR" not in result.stdout + result.stderr

@@ -1,6 +1,7 @@
 """devio.sim.run and `python -m devio.sim run`: an unchanged robot program on the simulator,
 its outcome, its parameters, its result as JSON, and the exit status of the command."""
 
+import asyncio
 import fcntl
 import json
 import math
@@ -43,7 +44,7 @@ ENDINGS = {
     "finished": ("", True, None, None),
     "exit 0": ("sys.exit(0)", True, None, 0),
     "exit 3": ("sys.exit(3)", False, None, 3),
-    "exit 1": ("sys.exit('gave up')", False, None, 1),
+    "exit 1": ("sys.exit('gave up')", False, "SystemExit: gave up", 1),
     "exception": ("assert False, 'too far'", False, "AssertionError: too far", None),
     "time limit": ("while True:\n    time.sleep(0.1)", True, None, None),
 }
@@ -63,7 +64,7 @@ def test_outcome_of_a_program_file(devio_clean, tmp_path, outcome):
     assert result.sim_seconds == pytest.approx(10.0 if outcome == "time limit" else 2.5)
     assert result.end_pose == result.simulator.pose and not result.simulator.attached
     assert result.distance_cm == pytest.approx(result.end_pose.x, rel=1e-4)  # straight ahead from 0
-    if error:
+    if outcome == "exception":
         assert result.traceback.splitlines()[-1] == error
         assert f'File "{tmp_path / "driver.py"}"' in result.traceback and "_runner.py" not in result.traceback
 
@@ -197,10 +198,157 @@ def test_command_fails_with_the_programs_exception(tmp_path):
     (["--seconds", "0"], "seconds must be a finite number above 0"),
     (["--seed", "-1"], "seed must be a whole number from 0 to 2**32 - 1"),
     (["--seed", str(2**32)], "seed must be a whole number from 0 to 2**32 - 1"),
+    # Outputs that could not be written are found before the run.
+    (["--picture", "out.gif"], "a picture is saved as .svg or .png, not '.gif'"),
+    (["--picture", "out"], "a picture is saved as .svg or .png, not ''"),
+    (["--picture", "missing/out.svg"], "--picture missing/out.svg: no folder"),
+    (["--result", "missing/r.json"], "--result missing/r.json: no folder"),
+    (["--replay", "."], "--replay .: a folder, not a file"),
 ])
 def test_command_usage_errors_exit_with_status_2(tmp_path, args, message):
     run = run_command(program(tmp_path), *args, cwd=tmp_path)
     assert run.returncode == 2 and message in run.stderr, run.stderr
+    assert "outcome" not in run.stdout  # the program never ran
+
+
+# Programs that try the runner's promises, each run by the command in a child process:
+# (source, outcome, error, simulated seconds, exit status) of a run of at most 5 s.
+STUBBORN = {
+    "bare except around a sleep": ("""
+        import time
+        while True:
+            try:
+                time.sleep(0.1)
+            except:
+                pass
+        """, "time limit", None, 5.0, 0),
+    "bare excepts at two levels, one retrying": ("""
+        import time
+        def drive():
+            while True:
+                try:
+                    time.sleep(0.1)
+                except:
+                    print("retrying")
+        while True:
+            try:
+                drive()
+            except:
+                pass
+        """, "time limit", None, 5.0, 0),
+    "bare except around device polls": ("""
+        import devio
+        eye = devio.AnalogSensor(2)
+        while True:
+            try:
+                while True:
+                    eye.read()
+            except:
+                pass
+        """, "time limit", None, 5.0, 0),
+    "except that sleeps, finally that reports": ("""
+        import time
+        try:
+            while True:
+                try:
+                    time.sleep(0.1)
+                except:
+                    time.sleep(0.1)
+        finally:
+            print("wheels stopped")
+        """, "time limit", None, 5.0, 0),
+    "asyncio.to_thread": ("""
+        import asyncio
+        async def main():
+            assert await asyncio.to_thread(sum, [1, 2]) == 3
+            await asyncio.sleep(1)
+        asyncio.run(main())
+        """, "finished", None, 1.0, 0),
+    "run_in_executor that sleeps": ("""
+        import asyncio, time
+        async def main():
+            await asyncio.get_running_loop().run_in_executor(None, time.sleep, 0.5)
+            await asyncio.sleep(1)
+        asyncio.run(main())
+        """, "finished", None, 1.5, 0),
+    "exit with a message": ("""
+        import sys
+        sys.exit("not driving: imu")
+        """, "exit 1", "SystemExit: not driving: imu", 0.0, 1),
+    "its own BaseException": ("""
+        class Abort(BaseException):
+            pass
+        raise Abort("no battery")
+        """, "exception", "Abort: no battery", 0.0, 1),
+}
+
+
+@pytest.mark.parametrize("case", STUBBORN)
+def test_a_run_ends_as_promised(tmp_path, case):
+    source, outcome, error, seconds, status = STUBBORN[case]
+    (tmp_path / "program.py").write_text(textwrap.dedent(source))
+    run = run_command("program.py", "--seconds", 5, "--quiet", "--result", "r.json", cwd=tmp_path)
+    result = json.loads((tmp_path / "r.json").read_text())
+    assert (result["outcome"], result["error"], run.returncode) == (outcome, error, status), run.stderr
+    assert result["sim_seconds"] == pytest.approx(seconds, abs=0.01)
+    if error:
+        assert run.stderr.splitlines()[-1] == error.splitlines()[-1]
+    if "wheels stopped" in source:  # a program that lets the limit through still runs its finally
+        assert "wheels stopped" in run.stdout
+    if "retrying" in source:
+        assert run.stdout.count("retrying") == 1
+
+
+def test_outputs_go_where_asked_though_the_program_changes_folder(tmp_path):
+    (tmp_path / "robot").mkdir()
+    (tmp_path / "robot" / "out.json").write_text("the program's own file")
+    (tmp_path / "program.py").write_text("import os\nos.chdir('robot')\n")
+    run = run_command("program.py", "--quiet", "--result", "out.json", "--picture", "out.svg", cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    assert json.loads((tmp_path / "out.json").read_text())["outcome"] == "finished"
+    assert (tmp_path / "out.svg").is_file() and not (tmp_path / "robot" / "out.svg").exists()
+    assert (tmp_path / "robot" / "out.json").read_text() == "the program's own file"
+
+
+class Abort(BaseException):
+    pass
+
+
+async def parks():
+    await asyncio.sleep(1.5)
+    return "parked"
+
+
+async def loses_the_line():
+    await asyncio.sleep(0.5)
+    raise RuntimeError("lost the line")
+
+
+def aborts():
+    raise Abort("no battery")
+
+
+@pytest.mark.parametrize("call, outcome, error, seconds, value", [
+    (parks, "finished", None, 1.5, "parked"),
+    (loses_the_line, "exception", "RuntimeError: lost the line", 0.5, None),
+    (aborts, "exception", "Abort: no battery", 0.0, None),
+])
+def test_callable_programs_async_ones_too_end_in_their_result(devio_clean, call, outcome, error, seconds, value):
+    result = sim.run(call)
+    assert (result.outcome, result.error, result.value) == (outcome, error, value)
+    assert result.sim_seconds == pytest.approx(seconds, abs=0.01)
+    if error:  # from the program's own frame on, without the runner's or asyncio's
+        assert result.traceback.splitlines()[1].endswith(f"in {call.__name__}"), result.traceback
+        assert "asyncio" not in result.traceback
+
+
+def test_ctrl_c_in_a_program_ends_the_run_too(devio_clean):
+    def interrupted():
+        raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt):
+        sim.run(interrupted)
+    assert not sim.is_attached() and time.sleep.__module__ == "time"
 
 
 def test_command_names_a_missing_program(tmp_path):

@@ -2,14 +2,18 @@
 row, Ctrl-C, and the same sweep on a Dask cluster."""
 
 import csv
+import http.server
 import io
 import json
+import math
 import os
 import pathlib
 import shlex
 import signal
+import socket
 import subprocess
 import sys
+import threading
 import time
 import xml.etree.ElementTree as ET
 
@@ -17,8 +21,9 @@ import pytest
 
 from devio import sim
 from devio.sim import _sweep_plan as plan
+from devio.sim._params import format_value, parse_value
 from devio.sim._sweep_progress import Progress
-from devio.sim._sweep_result import wilson_interval
+from devio.sim._sweep_result import SEEDS_ALIKE, SweepResult, SweepRun, wilson_interval
 from devio.sim._sweep_task import run_task
 
 BOARD = """
@@ -42,6 +47,8 @@ heading_deg = 0
 # fails its own check when the gain is too high, and stands for the faults on request.
 PROGRAM = """
 import os
+import subprocess
+import sys
 import time
 
 import devio
@@ -52,7 +59,10 @@ if fault == "abort":
     os.abort()
 if fault == "hang":
     if sim.param("marker"):
-        open(sim.param("marker"), "w").close()
+        # A process of its own that names the marker, which must end with the run.
+        subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)", sim.param("marker")])
+        with open(sim.param("marker"), "w") as marker:
+            marker.write(str(os.getpid()))  # the run itself
     while True:
         pass
 if fault == "raise":
@@ -80,9 +90,9 @@ def files(tmp_path):
     return program, board
 
 
-def run_cli(*args, **kwargs):
+def run_cli(*args, timeout=300, **kwargs):
     return subprocess.run([sys.executable, "-m", "devio.sim", *map(str, args)], capture_output=True, text=True,
-                          timeout=300, **kwargs)
+                          timeout=timeout, **kwargs)
 
 
 @pytest.mark.parametrize("text, values", [
@@ -104,12 +114,12 @@ def test_parameter_values_from_the_command_line(text, values):
     else:
         assert plan.parse_values(text) == values
         # What the run command reads back is the value the table shows.
-        assert [plan.parse_value(plan.format_value(v)) for v in values] == values
+        assert [parse_value(format_value(v)) for v in values] == values
 
 
 def test_plan_runs_every_seed_under_every_combination_with_starts_drawn_from_the_seed():
     base = plan.Start(50.0, 100.0, 0.0)
-    runs = plan.plan(4, {"gain": [1, 2], "mode": ["a", "b", "c"]}, base, (5.0, 10.0))
+    runs = list(plan.plan(4, {"gain": [1, 2], "mode": ["a", "b", "c"]}, base, (5.0, 10.0)))
     assert len(runs) == 24 and [r.index for r in runs] == list(range(24))
     assert {(r.seed, r.params["gain"], r.params["mode"]) for r in runs} == {
         (s, g, m) for s in range(4) for g in (1, 2) for m in "abc"}
@@ -121,8 +131,8 @@ def test_plan_runs_every_seed_under_every_combination_with_starts_drawn_from_the
         assert abs(run.start.heading_deg) <= 10.0
     assert len({by_seed[s] for s in range(4)}) == 4
     # A seed's start does not depend on the other seeds of the sweep.
-    assert plan.plan([7, 3], {}, base, (5.0, 10.0))[1].start == by_seed[3]
-    assert plan.plan(2, {}, base, None)[0].start is None
+    assert list(plan.plan([7, 3], {}, base, (5.0, 10.0)))[1].start == by_seed[3]
+    assert next(plan.plan(2, {}, base, None)).start is None
 
 
 @pytest.mark.parametrize("successes, runs, low, high", [
@@ -138,6 +148,33 @@ def test_wilson_interval(successes, runs, low, high):
 class Terminal(io.StringIO):
     def isatty(self):
         return True
+
+
+def row(index, seed, params, x):
+    """A finished run's row that ends at `x`."""
+    return SweepRun(index=index, seed=seed, params=params, start=None, success=True, outcome="finished", error=None,
+                    exit_code=0, sim_seconds=3.0, distance_cm=x - 50, wall_contacts=0,
+                    end_pose={"x": x, "y": 100.0, "heading_deg": 0.0}, wall_seconds=0.1 * seed, replay="")
+
+
+@pytest.mark.parametrize("ends, alike, interval", [
+    ({"gain=1": [90, 90, 90], "gain=2": [70, 70, 70]}, ["gain=1: 3/3 (every seed the same run)",
+                                                        "gain=2: 3/3 (every seed the same run)"], False),
+    ({"gain=1": [90, 90, 90], "gain=2": [70, 71, 70]}, ["gain=1: 3/3 (every seed the same run)"], True),
+    ({"": [90, 90]}, [], False),
+    ({"": [90]}, [], True),  # one seed shows nothing either way
+])
+def test_the_summary_says_when_seeds_change_nothing(ends, alike, interval):
+    runs = []
+    for label, xs in ends.items():
+        params = dict(item.split("=") for item in label.split()) if label else {}
+        runs += [row(len(runs), seed, params, x) for seed, x in enumerate(xs)]
+    result = SweepResult(runs=runs, planned=len(runs), program="p.py", board=None, seconds=3, where="here")
+    text = result.summary_text()
+    assert ("% interval" in text) == interval
+    assert (SEEDS_ALIKE in text) == (not interval) and result.seeds_alike == (not interval)
+    assert result.summary()["seeds_alike"] == result.seeds_alike
+    assert [line.strip() for line in text.splitlines() if "every seed the same run" in line] == alike
 
 
 def test_progress_is_a_bar_on_a_terminal_and_plain_lines_elsewhere():
@@ -298,6 +335,8 @@ def test_a_missing_program_is_a_usage_error_in_one_line(files, tmp_path):
 
 
 def live_processes_mentioning(text):
+    """The processes whose command line names `text`, and the run whose process id a
+    marker file `text` holds (a run is forked, its command line its parent's)."""
     found = []
     for entry in pathlib.Path("/proc").iterdir():
         try:
@@ -305,11 +344,20 @@ def live_processes_mentioning(text):
                 found.append(int(entry.name))
         except OSError:
             pass
+    try:
+        run = int(pathlib.Path(text).read_text())
+        if pathlib.Path(f"/proc/{run}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z":
+            found.append(run)
+    except (OSError, ValueError):
+        pass
     return found
 
 
-@pytest.mark.parametrize("engine", ["local pool", "Dask cluster"])
-def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engine, request):
+# SIGTERM (a `timeout`, a cancelled job) does what Ctrl-C does.
+@pytest.mark.parametrize("engine, stop", [("local pool", signal.SIGINT), ("Dask cluster", signal.SIGINT),
+                                          ("local pool", signal.SIGTERM), ("Dask cluster", signal.SIGTERM)],
+                         ids=["local pool-SIGINT", "Dask cluster-SIGINT", "local pool-SIGTERM", "Dask cluster-SIGTERM"])
+def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engine, stop, request):
     program, board = files
     marker, out = tmp_path / "hanging", tmp_path / "out"
     where = (["--workers", 2] if engine == "local pool" else
@@ -324,7 +372,7 @@ def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engi
             time.sleep(0.1)
         assert marker.exists(), "no run of the sweep hung"
         time.sleep(1.0)
-        sweep.send_signal(signal.SIGINT)
+        sweep.send_signal(stop)
         stdout, stderr = sweep.communicate(timeout=60)
     finally:
         sweep.kill()
@@ -334,7 +382,8 @@ def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engi
     assert 1 <= len(table["runs"]) < 6 and all(run["params"]["fault"] == "none" for run in table["runs"])
     assert len((out / "results.jsonl").read_text().splitlines()) == len(table["runs"])
     assert "(interrupted)" in stdout and engine in stdout
-    # The hanging runs were ended with it (on a cluster, by the workers, a moment later).
+    # The hanging runs were ended with it, and what they started (on a cluster, by the
+    # workers, a moment later).
     deadline = time.monotonic() + 10
     while live_processes_mentioning(str(marker)) and time.monotonic() < deadline:
         time.sleep(0.1)
@@ -355,8 +404,8 @@ def test_runs_of_one_worker_each_draw_their_own_random_numbers(tmp_path):
 def test_files_travel_with_the_task_to_a_worker_without_them(files):
     program, board = files
     task = {"sweep": "travel", "index": 0, "seed": 1, "params": {}, "start": None, "seconds": 2.0, "time_limit": 60.0,
-            "program": str(program.with_name("elsewhere.py")), "program_text": program.read_text(),
-            "board": str(board.with_name("elsewhere.toml")), "board_text": board.read_text()}
+            "program": str(program.with_name("elsewhere.py")), "program_data": program.read_bytes(),
+            "board": str(board.with_name("elsewhere.toml")), "board_data": board.read_bytes()}
     row = run_task(task)
     assert row["success"] and row["outcome"] == "finished" and row["distance_cm"] > 0
 
@@ -387,37 +436,51 @@ def start_group(*args, **kwargs):
                             **kwargs)
 
 
-def test_a_sweep_on_a_scheduler_and_two_workers_started_as_processes(files, tmp_path):
+@pytest.fixture
+def dask_processes(tmp_path):
+    """start(workers, *worker_options): a Dask scheduler and `workers` workers, each a process
+    of its own, ended after the test; returns the scheduler's address and the workers."""
     distributed = pytest.importorskip("distributed")
-    program, board = files
-    address_file = tmp_path / "scheduler.json"
-    dask = [sys.executable, "-m"]
-    processes = [start_group(*dask, "distributed.cli.dask_scheduler", "--host", "127.0.0.1", "--port", "0",
-                             "--no-dashboard", "--scheduler-file", str(address_file))]
-    try:
+    processes = []
+
+    def start(workers, *worker_options):
+        address_file = tmp_path / "scheduler.json"
+        dask = [sys.executable, "-m"]
+        processes.append(start_group(*dask, "distributed.cli.dask_scheduler", "--host", "127.0.0.1", "--port", "0",
+                                     "--no-dashboard", "--scheduler-file", str(address_file)))
         deadline = time.monotonic() + 60
         while not address_file.exists() and time.monotonic() < deadline:
             time.sleep(0.2)
-        for _ in range(2):
-            processes.append(start_group(*dask, "distributed.cli.dask_worker", "--scheduler-file",
-                                         str(address_file), "--nthreads", "1", "--no-dashboard", "--host",
-                                         "127.0.0.1"))
+        started = [start_group(*dask, "distributed.cli.dask_worker", "--scheduler-file", str(address_file),
+                               "--nthreads", "1", "--no-dashboard", "--host", "127.0.0.1", *worker_options)
+                   for _ in range(workers)]
+        processes.extend(started)
         address = json.loads(address_file.read_text())["address"]
         with distributed.Client(address, timeout=60) as client:
-            client.wait_for_workers(2, timeout=60)
-        done = run_cli("sweep", program, "--world", board, "--seeds", 4, "--seconds", 2, "--scheduler", address,
-                       "--param", "gain=1,3", "--out", tmp_path / "out")
-        assert done.returncode == 1, done.stderr
-        assert "8 runs" in done.stdout and "success 4/8" in done.stdout and "2 worker threads" in done.stdout
-    finally:
-        for process in reversed(processes):
+            client.wait_for_workers(workers, timeout=60)
+        return address, started
+
+    yield start
+    for process in reversed(processes):
+        try:
             os.killpg(process.pid, signal.SIGTERM)
-        for process in reversed(processes):
-            try:
-                process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
+        except ProcessLookupError:
+            pass
+    for process in reversed(processes):
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
+def test_a_sweep_on_a_scheduler_and_two_workers_started_as_processes(files, tmp_path, dask_processes):
+    program, board = files
+    address, _ = dask_processes(2)
+    done = run_cli("sweep", program, "--world", board, "--seeds", 4, "--seconds", 2, "--scheduler", address,
+                   "--param", "gain=1,3", "--out", tmp_path / "out")
+    assert done.returncode == 1, done.stderr
+    assert "8 runs" in done.stdout and "success 4/8" in done.stdout and "2 worker threads" in done.stdout
 
 
 def test_the_readme_sweep_finds_the_starts_that_end_at_the_border(tmp_path):
@@ -430,3 +493,187 @@ def test_the_readme_sweep_finds_the_starts_that_end_at_the_border(tmp_path):
     assert 31 in [run.seed for run in failed] and len(failed) < len(result.runs)
     assert all("stopped too close to the wall" in run.error for run in failed)
     assert all(run.end_pose["x"] < 150 for run in result.runs)  # none passed the wall
+
+
+# Reads its parameters as they came, and leaves a mark of each run beside the marker.
+PROBE = """
+import os
+import subprocess
+import sys
+from devio import sim
+
+VERSION = "first"
+marker = sim.param("marker")
+with open(marker + ".runs", "a") as runs:
+    runs.write(VERSION + "\\n")
+if sim.param("edit"):  # the program and the board change under the sweep
+    for path in (sim.param("edit"), sim.param("board")):
+        text = open(path).read()
+        open(path, "w").write(text.replace('"first"', '"edited"').replace("x = 50", "x = 60"))
+if sim.param("spawn"):
+    subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)", marker])
+kinds = sim.param("kinds")
+if kinds:
+    got = ",".join(type(sim.param(name)).__name__ for name in kinds.split(","))
+    assert got == sim.param("expect"), got
+"""
+
+
+@pytest.fixture
+def probe(tmp_path):
+    program, board = tmp_path / "probe.py", tmp_path / "board.toml"
+    program.write_text(PROBE)
+    board.write_text(BOARD)
+    return program, board, tmp_path / "marker"
+
+
+def test_every_run_runs_the_program_and_board_as_they_were_when_the_sweep_began(probe):
+    program, board, marker = probe
+    result = sim.sweep(program, board=board, seeds=4, workers=1, seconds=1, progress=False,
+                       params={"marker": [str(marker)], "edit": [str(program)], "board": [str(board)]})
+    assert [run.success for run in result.runs] == [True] * 4
+    assert pathlib.Path(f"{marker}.runs").read_text().split() == ["first"] * 4
+    assert {run.end_pose["x"] for run in result.runs} == {50.0}
+    assert '"edited"' in program.read_text()  # the edit itself happened
+
+
+def test_parameters_reach_the_program_with_their_types_and_so_do_replays(probe, tmp_path):
+    program, board, marker = probe
+    result = sim.sweep(program, board=board, seeds=1, seconds=1, progress=False, params={
+        "marker": [str(marker)], "flag": [True, False], "n": [3], "x": [0.5], "s": ["5", "true", "text"],
+        "kinds": ["flag,n,x,s"], "expect": ["bool,int,float,str"]})
+    assert len(result.runs) == 6 and all(run.success for run in result.runs), [r.error for r in result.failures]
+    replay = shlex.split(result.runs[0].replay)
+    done = subprocess.run([sys.executable, *replay[1:], "--quiet"], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_nothing_a_run_started_outlives_it(probe):
+    program, board, marker = probe
+    result = sim.sweep(program, board=board, seeds=2, seconds=1, progress=False,
+                       params={"marker": [str(marker)], "spawn": [True]})
+    assert all(run.success for run in result.runs)
+    assert live_processes_mentioning(str(marker)) == []
+
+
+def test_a_sweep_plans_its_runs_as_it_takes_them():
+    # 10^7 seeds under 10^8 values of one parameter: 10^15 runs that no list could hold.
+    params = {"x": plan.parse_values("40:100:100000000")}
+    assert plan.plan_size(10**7, params) == 10**15
+    runs = plan.plan(10**7, params, plan.Start(0.0, 0.0, 0.0), (5.0, 5.0))
+    first, second = next(runs), next(runs)
+    assert (first.index, first.seed, first.params) == (0, 0, {"x": 40.0})
+    assert (second.index, second.seed) == (1, 1)
+    assert params["x"][-1] == 100.0 and params["x"][1] == pytest.approx(40 + 60 / (10**8 - 1))
+
+
+def test_a_row_tells_the_runs_own_error_and_the_files_hold_any_value(probe, tmp_path):
+    program, board, marker = probe
+    # A start far outside any arena: the run refuses it before the program runs.
+    result = sim.sweep(program, board=board, seeds=[0], start_jitter=(1e7, 0), seconds=1, out=tmp_path / "out",
+                       progress=False, params={"marker": [str(marker)], "a": [math.nan], "label": ["bell\x07 tab\t"]})
+    [row] = result.runs
+    assert row.outcome == "no result" and "--start" in row.error and "disableAll" not in row.error, row.error
+    never = {"NaN": None, "Infinity": None, "-Infinity": None}
+    table = json.loads((tmp_path / "out" / "results.json").read_text(), parse_constant=never.__getitem__)
+    assert table["runs"][0]["params"]["a"] == "nan"
+    ET.parse(tmp_path / "out" / "trails.svg")
+    out = tmp_path / "result.json"
+    done = run_cli("run", program, "--world", board, "--seconds", 1, "--param", f"marker={marker}",
+                   "--param", "a=nan", "--result", out, "--quiet")
+    assert done.returncode == 0, done.stderr
+    assert json.loads(out.read_text(), parse_constant=never.__getitem__)["params"]["a"] == "nan"
+
+
+# Each input that cannot make a sweep is refused, in one line and with exit 2, before the
+# first run: the probe never leaves its mark.
+@pytest.mark.parametrize("args, says", [
+    (["--out", "{tmp}/a-file"], "is a file, not a folder"),
+    (["--world", "{tmp}/bad.toml"], "bad.toml:2: arena.width: must be a finite number"),
+    (["--start-jitter", "nan,5"], "start_jitter must be two finite numbers"),
+    (["--time-limit", "nan"], "time_limit must be a positive number"),
+    (["--seconds", "inf"], "seconds must be a positive number"),
+], ids=["out is a file", "bad board", "NaN jitter", "NaN time limit", "endless seconds"])
+def test_inputs_are_checked_before_the_first_run(probe, tmp_path, args, says):
+    program, board, marker = probe
+    (tmp_path / "a-file").write_text("")
+    (tmp_path / "bad.toml").write_text("[arena]\nwidth = nan\n")
+    args = [arg.replace("{tmp}", str(tmp_path)) for arg in args]
+    done = run_cli("sweep", program, "--world", board, "--seeds", 2, "--param", f"marker={marker}",
+                   "--out", tmp_path / "out", *args)
+    assert done.returncode == 2 and says in done.stderr and done.stderr.strip().count("\n") == 0, done.stderr
+    assert not pathlib.Path(f"{marker}.runs").exists()
+
+
+def silent_server():
+    server = socket.create_server(("127.0.0.1", 0))
+    return f"tcp://127.0.0.1:{server.getsockname()[1]}", server.close
+
+
+def http_server():
+    server = http.server.HTTPServer(("127.0.0.1", 0), http.server.BaseHTTPRequestHandler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return f"127.0.0.1:{server.server_port}", lambda: (server.shutdown(), server.server_close())
+
+
+def closed_port():
+    with socket.create_server(("127.0.0.1", 0)) as server:
+        port = server.getsockname()[1]
+    return f"tcp://127.0.0.1:{port}", lambda: None
+
+
+# Whatever is at the address, a sweep that finds no Dask scheduler there says so in one
+# line and ends with exit 2, without waiting out Dask's own timeouts.
+@pytest.mark.parametrize("listen, says", [
+    (silent_server, "did not answer as a Dask scheduler"),
+    (http_server, "did not answer as a Dask scheduler"),
+    (lambda: ("foo", lambda: None), "no such host"),
+    (closed_port, "Connection refused"),
+    (lambda: ("tcp://127.0.0.1:port", lambda: None), "is no address"),
+], ids=["silent TCP server", "HTTP server", "no such host", "closed port", "no port number"])
+def test_a_scheduler_address_without_a_scheduler_is_a_usage_error(probe, tmp_path, listen, says):
+    program, _, marker = probe
+    address, close = listen()
+    try:
+        done = run_cli("sweep", program, "--seeds", 1, "--scheduler", address, "--param", f"marker={marker}",
+                       "--out", tmp_path / "out", timeout=60)
+    finally:
+        close()
+    assert done.returncode == 2 and says in done.stderr and done.stderr.strip().count("\n") == 0, done.stderr
+    assert not pathlib.Path(f"{marker}.runs").exists()
+
+
+def test_a_killed_cluster_worker_takes_its_runs_and_what_they_started_with_it(files, tmp_path, dask_processes):
+    program, board = files
+    address, [worker] = dask_processes(1, "--no-nanny")
+    marker = tmp_path / "hanging"
+    sweep = subprocess.Popen([sys.executable, "-m", "devio.sim", "sweep", str(program), "--world", str(board),
+                              "--seeds", "1", "--scheduler", address, "--param", "fault=hang", "--param",
+                              f"marker={marker}", "--time-limit", "300", "--out", str(tmp_path / "out")],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        deadline = time.monotonic() + 120
+        while not marker.exists() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        # The run and what it started; the sweep's own process names the marker too.
+        runs = lambda: set(live_processes_mentioning(str(marker))) - {sweep.pid}  # noqa: E731
+        assert marker.exists() and runs(), "no run of the sweep hung"
+        worker.kill()  # SIGKILL: the worker has no chance to end its runs
+        deadline = time.monotonic() + 30
+        while runs() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        assert runs() == set()
+    finally:
+        os.killpg(sweep.pid, signal.SIGKILL)
+        sweep.wait()
+
+
+def test_a_worker_without_a_nanny_still_closes_gracefully_on_sigterm_after_a_sweep(files, tmp_path,
+                                                                                     dask_processes):
+    program, board = files
+    address, [worker] = dask_processes(1, "--no-nanny")
+    done = run_cli("sweep", program, "--world", board, "--seeds", 1, "--seconds", 1, "--scheduler", address,
+                   "--out", tmp_path / "out")
+    assert done.returncode == 0, done.stderr
+    worker.send_signal(signal.SIGTERM)
+    assert worker.wait(timeout=60) == 0  # not ended by the signal: devio's watchdog left the worker's handler

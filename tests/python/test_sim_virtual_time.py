@@ -4,6 +4,7 @@ runs unchanged on a VirtualClock, and everything is put back afterwards."""
 import asyncio
 import subprocess
 import sys
+import queue
 import threading
 import time
 
@@ -144,6 +145,73 @@ def test_threads_the_program_starts_share_its_clock_and_other_threads_keep_real_
     assert seen["outside"] == pytest.approx(REAL["monotonic"](), abs=5.0)  # the real clock, not 3.0
 
 
+def timer_fires():
+    fired = threading.Event()
+    threading.Timer(0.05, fired.set).start()
+    return fired.wait(60)
+
+
+def queue_gets_nothing():
+    try:
+        queue.Queue().get(timeout=0.05)
+    except queue.Empty:
+        return "empty"
+
+
+def joins_a_sleeping_thread():
+    sleeper = threading.Thread(target=time.sleep, args=(2.0,))
+    sleeper.start()
+    sleeper.join(timeout=60)
+    return sleeper.is_alive()
+
+
+async def awaits_a_thread_then_sleeps():
+    value = await asyncio.to_thread(sum, [1, 2])
+    await asyncio.sleep(1.0)
+    return value
+
+
+async def awaits_an_executor_that_sleeps():
+    await asyncio.get_running_loop().run_in_executor(None, time.sleep, 0.5)
+    await asyncio.sleep(1.0)
+    return "done"
+
+
+@pytest.mark.parametrize("wait, returned, clock_now", [
+    # Waits for another thread take real time and leave the clock alone...
+    (lambda: threading.Event().wait(0.05), False, 0.0),
+    (timer_fires, True, 0.0),
+    (queue_gets_nothing, "empty", 0.0),
+    # ...which moves by what the threads sleep on it,
+    (joins_a_sleeping_thread, False, 2.0),
+    # and an event loop waits for its executor's threads the same way before its next timer.
+    (lambda: asyncio.run(awaits_a_thread_then_sleeps()), 3, 1.0),
+    (lambda: asyncio.run(awaits_an_executor_that_sleeps()), "done", 1.5),
+], ids=["event", "timer", "queue", "join", "to_thread", "run_in_executor"])
+def test_waits_for_other_threads_take_real_time(wait, returned, clock_now):
+    clock = sim.VirtualClock()
+    with sim.virtual_time(clock):
+        assert wait() == returned
+    assert clock.now == pytest.approx(clock_now)
+
+
+def test_a_block_left_on_another_thread_ends_the_entering_threads_virtual_time():
+    clock = sim.VirtualClock()
+
+    def blocks():
+        with sim.virtual_time(clock):
+            yield
+
+    block = blocks()
+    next(block)
+    closer = threading.Thread(target=block.close)  # a generator closed elsewhere, as a pool would
+    closer.start()
+    closer.join()
+    assert {name: getattr(time, name) for name in REAL} == REAL
+    time.sleep(0.001)
+    assert clock.now == 0.0
+
+
 def test_nested_blocks_restore_the_outer_clock():
     outer, inner = sim.VirtualClock(), sim.VirtualClock()
     with sim.virtual_time(outer):
@@ -193,3 +261,35 @@ print(clock.now, type(asyncio.get_event_loop_policy()).__module__)  # asyncio's 
     done = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split()[:2] == ["1000.0", "asyncio.unix_events"]
+# A project's module took its sleep by name, and its test module imports it at collection,
+# long before the fixture opens virtual time; pytest times the tests with what it took.
+ROBOT_MODULE = """
+from time import monotonic, sleep
+
+
+def drive_for(seconds):
+    start = monotonic()
+    sleep(seconds)
+    return monotonic() - start
+"""
+
+ROBOT_SUITE = """
+import queue
+
+import _pytest.timing
+
+from robot import drive_for
+
+
+def test_drives_on_the_simulators_clock(devio_virtual_time):
+    assert drive_for(2.0) == 2.0 and devio_virtual_time.now == 2.0
+    # What the standard library and pytest took stays the real time's.
+    assert queue.time.__module__ == "time"
+    assert all(getattr(_pytest.timing, name).__module__ == "time" for name in ("perf_counter", "time"))
+"""
+
+
+def test_a_module_imported_before_the_fixture_sleeps_on_its_clock(user_suite, tmp_path):
+    (tmp_path / "robot.py").write_text(ROBOT_MODULE)
+    result = user_suite(ROBOT_SUITE)
+    assert "1 passed" in result.stdout, result.stdout + result.stderr

@@ -24,10 +24,11 @@ file that can be shared and run with `python -m devio.sim run PROGRAM.py --world
     wheel_radius = 0.03
     wheels = { layout = "two", left_port = 0, right_port = 1 }
 
-    [[robot.sensors]]            # kind "line" or "distance"; x, y in cm; angle_deg; range in cm
-    kind = "distance"
+    [[robot.sensors]]            # kind "line" or "distance"; x, y in cm; angle_deg; range in cm;
+    kind = "distance"            # noise in reading counts (0: exact)
     port = 2
     x = 10
+    noise = 4
 
     [[robot.bumpers]]            # a digital port; side "front", "rear", "left" or "right",
     port = 0                     # or the ends x1, y1, x2, y2 in cm of a stretch of the outline
@@ -37,6 +38,7 @@ A fault is reported as "FILE:LINE: FIELD: what is wrong", FIELD written as in Py
 (`walls[0].thickness`, counting from 0).
 """
 
+import itertools
 import math
 import os
 import re
@@ -49,10 +51,11 @@ from devio import sim
 
 
 class BoardError(ValueError):
-    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`."""
+    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`,
+    and what is wrong (`message`)."""
 
     def __init__(self, path, line, field, message):
-        self.path, self.line, self.field = path, line, field
+        self.path, self.line, self.field, self.message = path, line, field, message
         where = f"{path}:{line}" if line else str(path)
         super().__init__(f"{where}: {field}: {message}" if field else f"{where}: {message}")
 
@@ -114,6 +117,23 @@ def field_lines(text):
     return lines
 
 
+def _field_on(lines, number):
+    """The field written on line `number` (the last table or key at or above it), or None."""
+    above = [(line, len(path), path) for path, line in lines.items() if line <= number]
+    return max(above)[2] if above else None
+
+
+def _deepest_line(text):
+    """The line on which brackets open deepest, strings and comments left out."""
+    depth, deepest, line = 0, -1, 1
+    for number, content in enumerate(text.splitlines(), start=1):
+        for char in _STRINGS_AND_COMMENT.sub("", content):
+            depth += (char in "[{") - (char in "]}")
+            if depth > deepest:
+                deepest, line = depth, number
+    return line
+
+
 def _field_text(path):
     text = ""
     for part in path:
@@ -149,8 +169,8 @@ class _Reader:
         value = table.get(key, default)
         if value is None:
             self.fail((*where, key), "missing")
-        if isinstance(value, bool) or not isinstance(value, (int, float)) or not math.isfinite(value):
-            self.fail((*where, key), f"must be a finite number, not {value!r}")
+        if not _finite(value):
+            self.fail((*where, key), f"must be a finite number, not {_short(value)}")
         return float(value)
 
     def integer(self, table, where, key, default=None):
@@ -159,6 +179,8 @@ class _Reader:
             self.fail((*where, key), "missing")
         if isinstance(value, bool) or not isinstance(value, int):
             self.fail((*where, key), f"must be a whole number, not {value!r}")
+        if not _INT_LOW <= value <= _INT_HIGH:
+            self.fail((*where, key), f"{_short(value)} is out of range")
         return value
 
     def text(self, table, where, key, default=None):
@@ -178,21 +200,57 @@ class _Reader:
         if not isinstance(value, list) or len(value) < 2:
             self.fail((*where, "points"), "must list at least two [x, y] points, e.g. [[0, 0], [50, 0]]")
         for point in value:
-            if (not isinstance(point, list) or len(point) != 2
-                    or not all(isinstance(c, (int, float)) and not isinstance(c, bool) for c in point)):
-                self.fail((*where, "points"), f"every point is [x, y] in cm, not {point!r}")
+            if not isinstance(point, list) or len(point) != 2 or not all(_finite(c) for c in point):
+                self.fail((*where, "points"), f"every point is [x, y] in cm, finite numbers, not {_short(point)}")
         return [(float(x), float(y)) for x, y in value]
 
     def made(self, where, table, make, *args, **kwargs):
         """make(...) of devio.sim, its ValueError told as a fault of the field of `table` it
-        names first (the native checks name fields in words: "wall thickness"), else of `where`."""
+        names (see _named_field), else of `where`."""
         try:
             return make(*args, **kwargs)
-        except ValueError as error:
-            message = str(error)
-            named = [(m.start(), key) for key in table
-                     if (m := re.search(rf"\b{key.replace('_', ' ')}\b", message, re.IGNORECASE))]
-            self.fail((*where, min(named)[1]) if named else where, message)
+        except (ValueError, TypeError) as error:
+            message = str(error).splitlines()[0]
+            key = _named_field(table, message)
+            self.fail((*where, key) if key else where, message)
+
+
+# What a C int of the native types holds; a whole number beyond it is out of every range.
+_INT_LOW, _INT_HIGH = -(2**31), 2**31 - 1
+
+
+def _finite(value):
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return False
+    try:
+        return math.isfinite(value)
+    except OverflowError:  # a whole number too large for a float
+        return False
+
+
+def _short(value):
+    text = repr(value)
+    return text if len(text) <= 40 else text[:37] + "..."
+
+
+def _named_field(table, message):
+    """The key of `table` that a native check's message is about: the first one it names
+    (as the keyword, "max_wheel_rate", or in words, "wall thickness"); else one whose words
+    it names ("pose heading" for heading_deg, "end point" for points), the one whose value
+    it quotes when several do ("wheel port 7" for left_port = 7); else None."""
+    def at(pattern):
+        found = re.search(rf"\b{pattern}\b", message, re.IGNORECASE)
+        return found.start() if found else None
+
+    named = [(position, key) for key in table
+             if (position := min((p for p in (at(re.escape(key)), at(re.escape(key.replace("_", " "))))
+                                  if p is not None), default=None)) is not None]
+    if named:
+        return min(named)[1]
+    worded = [key for key in table
+              if any(len(word) > 2 and at(re.escape(word.removesuffix("s"))) is not None for word in key.split("_"))]
+    quoted = [key for key in worded if isinstance(table[key], (int, float)) and at(re.escape(f"{table[key]:g}"))]
+    return (quoted or worded or [None])[0]
 
 
 def _robot_number_fields():
@@ -214,7 +272,14 @@ def _shapes(reader, board, key, make):
 
 def _world(reader, board):
     arena = reader.table(board.get("arena", {}), ("arena",), ("width", "height"))
-    shapes = _shapes(reader, board, "walls", sim.Wall) + _shapes(reader, board, "lines", sim.Line)
+    walls = _shapes(reader, board, "walls", sim.Wall)
+    if len(walls) > sim.World.MAX_WALLS:
+        # Told at the polyline that passes the limit, before any world is made of them.
+        pieces = itertools.accumulate(len(item.get("points", ())) - 1 for item in board["walls"])
+        over = next(i for i, count in enumerate(pieces) if count > sim.World.MAX_WALLS)
+        reader.fail(("walls", over, "points"), f"the board's walls come to {len(walls)} pieces, more than a world "
+                                                f"holds (MAX_WALLS, {sim.World.MAX_WALLS})")
+    shapes = walls + _shapes(reader, board, "lines", sim.Line)
     size = (reader.number(arena, ("arena",), "width", 0), reader.number(arena, ("arena",), "height", 0))
     return reader.made(("arena",), arena, sim.World, *size, shapes)
 
@@ -242,7 +307,8 @@ def _wheels(reader, robot):
     if layout == "four":
         ports = wheels.get("ports", [0, 1, 2, 3])
         reversed_ = wheels.get("reversed", [False] * 4)
-        if not (isinstance(ports, list) and all(isinstance(p, int) and not isinstance(p, bool) for p in ports)):
+        if not (isinstance(ports, list)
+                and all(isinstance(p, int) and not isinstance(p, bool) and _INT_LOW <= p <= _INT_HIGH for p in ports)):
             reader.fail((*where, "ports"), f"must be a list of 4 motor ports, not {ports!r}")
         if not (isinstance(reversed_, list) and all(isinstance(r, bool) for r in reversed_)):
             reader.fail((*where, "reversed"), f"must be a list of 4 true/false, not {reversed_!r}")
@@ -255,6 +321,8 @@ def _sensor(reader, item, at):
     port = reader.integer(item, at, "port")
     place = {"x": reader.number(item, at, "x", 0), "y": reader.number(item, at, "y", 0),
              "name": reader.text(item, at, "name", "")}
+    if "noise" in item:
+        place["noise"] = reader.number(item, at, "noise")
     if kind == "line":
         for key in ("angle_deg", "range"):
             if key in item:
@@ -293,6 +361,8 @@ def _bumpers(reader, robot, where, kwargs):
     bumpers = [_bumper(reader, item, (*where, "bumpers", i)) for i, item in enumerate(items)]
     for i, (item, bumper) in enumerate(zip(items, bumpers)):
         reader.made((*where, "bumpers", i), {}, sim.Robot, **kwargs, bumpers=[bumper])
+    for i, item in enumerate(items):  # with the ones before it: a port taken twice is told at the second
+        reader.made((*where, "bumpers", i), item, sim.Robot, **kwargs, bumpers=bumpers[:i + 1])
     return bumpers
 
 
@@ -306,13 +376,14 @@ def _robot(reader, board):
     if "wheels" in robot:
         kwargs["wheels"] = _wheels(reader, robot)
     sensors = reader.tables(robot.get("sensors", []), (*where, "sensors"),
-                            ("kind", "port", "x", "y", "angle_deg", "range", "name"))
+                            ("kind", "port", "x", "y", "angle_deg", "range", "noise", "name"))
     kwargs["sensors"] = [_sensor(reader, item, (*where, "sensors", i)) for i, item in enumerate(sensors)]
-    made = reader.made(where, robot, sim.Robot, **kwargs)
+    made = reader.made(where, robot, sim.Robot, **(kwargs | {"sensors": []}))
+    for i, item in enumerate(sensors):  # with the sensors before it: a port taken twice is told at the second
+        made = reader.made((*where, "sensors", i), item, sim.Robot, **(kwargs | {"sensors": kwargs["sensors"][:i + 1]}))
     if "bumpers" not in robot:
         return made
-    bumpers = _bumpers(reader, robot, where, kwargs)
-    return reader.made((*where, "bumpers"), {}, sim.Robot, **kwargs, bumpers=bumpers)
+    return reader.made(where, {}, sim.Robot, **kwargs, bumpers=_bumpers(reader, robot, where, kwargs))
 
 
 def load_board(path):
@@ -320,13 +391,24 @@ def load_board(path):
     start poses and the robot. Raises BoardError (a ValueError) naming the file, the line and
     the field of a fault, FileNotFoundError for a missing file."""
     path = Path(os.fspath(path))
-    text = path.read_text(encoding="utf-8")
+    data = path.read_bytes()
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        line = data.count(b"\n", 0, error.start) + 1
+        where = _field_on(field_lines(data.decode("utf-8", errors="replace")), line)
+        raise BoardError(path, line, _field_text(where) if where else None,
+                         f"not UTF-8 text (byte 0x{data[error.start]:02x})") from None
     try:
         board = tomllib.loads(text)
     except tomllib.TOMLDecodeError as error:
         at = re.search(r"\(at line (\d+), column \d+\)", str(error))
         message = re.sub(r"\s*\(at line \d+, column \d+\)", "", str(error))
         raise BoardError(path, int(at[1]) if at else None, None, message) from None
+    except RecursionError:
+        line = _deepest_line(text)
+        where = _field_on(field_lines(text), line)
+        raise BoardError(path, line, _field_text(where) if where else None, "nested too deeply") from None
     reader = _Reader(path, text)
     reader.table(board, (), ("name", "arena", "walls", "lines", "starts", "robot"))
     name = reader.text(board, (), "name", path.stem)

@@ -7,22 +7,29 @@ there however late the exception lands, and what the run reports repeats exactly
 """
 
 import _thread
+import ctypes
+import sys
 import threading
 
+from devio.sim._program_end import end_program
+
+_set_async_exc = ctypes.pythonapi.PyThreadState_SetAsyncExc
 _POLL_SECONDS = 0.01  # real time between two looks at the clock
+_SWALLOWED_SECONDS = 0.5  # real time after which a program still running has swallowed the exception
 
 
 class LimitWatch:
     """Inside the block, raises `error` (an exception class) once in the thread that
     entered it when `clock.now` reaches `until`. The exception may land anywhere up to the
-    end of the block's exit, never after it: enclose the block in the handler."""
+    end of the block's exit, never after it: enclose the block in the handler. A program
+    that catches it and is still in the block half a second (real) later is ended by force
+    (devio.sim._program_end), until its thread leaves its virtual time."""
 
     def __init__(self, clock, until, error):
         self._clock, self._until, self._error = clock, until, error
         self._lock = threading.Lock()
         self._stopped = threading.Event()
         self._target = None
-        self._raised = False
 
     def __enter__(self):
         self._target = threading.get_ident()
@@ -35,21 +42,19 @@ class LimitWatch:
             if self._clock.now >= self._until:
                 with self._lock:
                     if not self._stopped.is_set():
-                        _set_async_exc(self._target, self._error)
-                        self._raised = True
-                return  # once only, so a landing can skip no clean-up after the block
+                        _set_async_exc(ctypes.c_ulong(self._target), ctypes.py_object(self._error))
+                break  # once only, so a landing can skip no clean-up after the block
+        else:
+            return
+        # Still in the block well after it: the program caught the exception and polls on.
+        if not self._stopped.wait(_SWALLOWED_SECONDS):
+            with self._lock:
+                frame = sys._current_frames().get(self._target)
+                if not self._stopped.is_set() and frame is not None:
+                    end_program(self._target, frame, self._error)
 
     def __exit__(self, *exc):
         with self._lock:
             self._stopped.set()
-            if self._raised:
-                _set_async_exc(self._target, None)  # one raised but not yet delivered
+            _set_async_exc(ctypes.c_ulong(self._target), None)  # one raised but not yet delivered
         return False
-
-
-def _set_async_exc(thread, error):
-    # ctypes loads only for a run that reaches its limit this way: most runs never do.
-    import ctypes
-
-    raised = None if error is None else ctypes.py_object(error)
-    ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(thread), raised)

@@ -8,6 +8,7 @@ ends or its simulated time is up.
 import math
 import os
 import sys
+from collections.abc import Coroutine
 
 from devio import sim
 from devio.sim._limit_watch import LimitWatch
@@ -31,7 +32,7 @@ class RunResult:
                  end_pose, simulator, value=None, traceback=None):
         self.seed, self.params, self.success = seed, params, success
         self.outcome = outcome  # "finished", "time limit", "exception" or "exit N"
-        self.error = error  # "Type: message" of the program's exception
+        self.error = error  # "Type: message" of the program's exception, "SystemExit: message" of an exit with one
         self.exit_code = exit_code  # the status of the program's sys.exit, if it called it
         self.sim_seconds, self.distance_cm, self.wall_contacts = sim_seconds, distance_cm, wall_contacts
         self.end_pose = end_pose  # devio.sim.Pose
@@ -79,13 +80,14 @@ class RunResult:
 
 
 def _program_traceback(error):
-    """The traceback without the frames of this runner and of runpy above the program."""
+    """The traceback without the frames of this runner, runpy and asyncio above the program."""
     import runpy
     import traceback
 
+    above = {__file__, runpy.__file__, f"<frozen {runpy.__name__}>"}  # runpy runs a program file
+    asyncio_folder = os.path.join(os.path.dirname(os.__file__), "asyncio", "")  # asyncio an async def
     frames = traceback.extract_tb(error.__traceback__)
-    own = {__file__, runpy.__file__}
-    while frames and frames[0].filename in own:
+    while frames and (frames[0].filename in above or frames[0].filename.startswith(asyncio_folder)):
         frames.pop(0)
     return "".join(["Traceback (most recent call last):\n", *traceback.format_list(frames),
                     *traceback.format_exception_only(error)])
@@ -94,7 +96,13 @@ def _program_traceback(error):
 def _exit_code(status):
     if status is None:
         return 0
-    return status if isinstance(status, int) else 1  # a message: Python prints it and exits 1
+    return int(status) if isinstance(status, int) else 1  # a message: Python prints it and exits 1
+
+
+def _exit_message(status):
+    """What Python prints of an exit status that is not a number: the message of
+    `sys.exit("not driving: ...")`."""
+    return None if status is None or isinstance(status, int) else f"SystemExit: {status}"
 
 
 class _ProgramFile:
@@ -125,11 +133,13 @@ class _ProgramFile:
         import runpy
 
         saved_argv, saved_path, saved_modules = sys.argv, list(sys.path), set(sys.modules)
+        saved_folder = os.getcwd()
         sys.argv = [self.path]
         sys.path.insert(0, self.folder)
         try:
             runpy.run_path(self.path, run_name="__main__")
         finally:
+            os.chdir(saved_folder)  # the program's os.chdir ends with it, as its process would
             sys.argv, sys.path[:] = saved_argv, saved_path
             for name in list(self._own_modules(set(sys.modules) - saved_modules, saved_path)):
                 del sys.modules[name]
@@ -138,6 +148,17 @@ class _ProgramFile:
 def _inside(path, folder):
     """Whether `path` is `folder` or below it (both absolute and resolved)."""
     return path == folder or path.startswith(folder.rstrip(os.sep) + os.sep)
+
+
+def _called(program):
+    """What `program()` returns; for an `async def` program, what its coroutine returns,
+    run as asyncio.run(main()) in a program of its own would run it."""
+    returned = program()
+    if not isinstance(returned, Coroutine):
+        return returned
+    import asyncio  # only for the programs that use it
+
+    return asyncio.run(returned)
 
 
 def _start_pose(start, board):
@@ -165,8 +186,9 @@ READ_COST = 1e-4  # s of simulated time each read costs in a run, so busy-waits 
 
 def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0, seed=0, params=None,
         progress=None, read_cost=READ_COST):
-    """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator
-    of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
+    """Runs `program` (a path to a .py file, or a callable taking no arguments; an `async def`
+    one is run as asyncio.run would) on a Simulator of `robot` in `world` at `start`, on
+    virtual time, for at most `seconds` simulated seconds.
 
     `board` (a Board or the path of a board file) gives the robot, the world and the start
     poses that the other arguments do not; `start` is a Pose or an index into the board's
@@ -177,9 +199,10 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping
     still sees time pass, and ends at the time limit too: at its next clock read or,
     in a loop that only reads devices, soon after the reads bring the clock to the limit,
-    where they stop. Returns a RunResult; the program's exception or exit does not
-    propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit
-    unsigned number or a read cost out of its range."""
+    where they stop. A program that catches the run's TimeLimitReached and goes on is
+    ended all the same. Returns a RunResult; the program's exception (any but
+    KeyboardInterrupt) or exit does not propagate; ValueError for seconds that are not
+    above 0, a seed that is not a 32-bit unsigned number or a read cost out of its range."""
     if not math.isfinite(seconds) or seconds <= 0:
         raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
     if not 0 <= seed < 2**32:
@@ -197,26 +220,30 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
 
     sim.seed_noise(seed)
     simulator = sim.Simulator(robot, world, start, seed=seed)
-    value, error, exit_code, outcome = None, None, None, "finished"
+    value, error, message, exit_code, outcome = None, None, None, None, "finished"
     on_advance = (lambda: progress(simulator)) if progress is not None else None
     with run_params(params), simulator.attach(clock), VirtualTime(clock, until=seconds, on_advance=on_advance):
         try:
             with LimitWatch(clock, seconds, TimeLimitReached):
-                value = call()
+                value = _called(call)
         except TimeLimitReached:
             outcome = "time limit"
         except SystemExit as exit_:
             exit_code = _exit_code(exit_.code)
             outcome = f"exit {exit_code}"
-        except Exception as exception:  # the program's failure is the run's result
+            message = _exit_message(exit_.code)
+        except KeyboardInterrupt:
+            raise  # Ctrl-C ends the run, not only the program
+        except BaseException as exception:  # the program's failure, its own BaseException too, is the run's result
             error = exception
             outcome = "exception"
+            message = f"{type(error).__name__}: {error}"
     return RunResult(
         seed=seed,
         params=params,
-        success=error is None and exit_code in (None, 0),
+        success=message is None and exit_code in (None, 0),
         outcome=outcome,
-        error=None if error is None else f"{type(error).__name__}: {error}",
+        error=message,
         exit_code=exit_code,
         sim_seconds=simulator.clock.now,
         distance_cm=simulator.distance,

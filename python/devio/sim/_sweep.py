@@ -1,10 +1,12 @@
 """`devio.sim.sweep`: one robot program run over many seeds, start poses and parameter
 values, each run in a process of its own, on this machine or on a Dask cluster."""
 
+import itertools
 import math
 import os
 import pathlib
 import signal
+import tempfile
 import threading
 import time
 from collections.abc import Iterable, Mapping, Sequence
@@ -13,38 +15,101 @@ from devio.sim._sweep_result import SweepResult, SweepRun
 from devio.sim._sweep_store import RunStore, temporary_store
 
 
-def _base_start(board: str):
-    """The board's first start pose, which the jitter moves around."""
-    from devio.sim._board import load_board
-    from devio.sim._sweep_plan import Start
+class _Interruptible:
+    """Lets Ctrl-C and SIGTERM (a `timeout`, a cancelled CI job) raise KeyboardInterrupt in
+    this process while the sweep runs. Loading devio hands both to its motor watchdog,
+    which ends the process at once; the sweep's process drives no motors, and it should
+    end its runs and write the rows it has before it stops."""
 
-    starts = load_board(board).starts
-    pose = starts[0] if starts else None
-    if pose is None:
-        return Start(0.0, 0.0, 0.0)
-    return Start(pose.x, pose.y, math.degrees(pose.heading))
-
-
-class _InterruptibleByCtrlC:
-    """Lets Ctrl-C raise KeyboardInterrupt in this process while the sweep runs. Loading
-    devio hands SIGINT to its motor watchdog, which ends the process at once; the sweep's
-    process drives no motors, and it should write the runs it has before it stops."""
+    SIGNALS = (signal.SIGINT, signal.SIGTERM)
 
     def __enter__(self):
-        self.previous = None
+        self.previous = {}
         if threading.current_thread() is threading.main_thread():
-            self.previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+            for number in self.SIGNALS:
+                self.previous[number] = signal.signal(number, signal.default_int_handler)
         return self
 
     def __exit__(self, *exc):
-        if self.previous is not None:
-            signal.signal(signal.SIGINT, self.previous)
+        for number, handler in self.previous.items():
+            signal.signal(number, handler)
 
 
 def _existing(path, what: str) -> str:
     if not os.path.isfile(path):
         raise FileNotFoundError(f"{what} {os.fspath(path)!r} does not exist")
     return os.path.abspath(path)
+
+
+def _snapshot_board(path: str, data: bytes, as_given):
+    """The board read from the bytes the sweep runs everywhere, its faults told by the
+    file's own name."""
+    from devio.sim._board import BoardError, load_board
+
+    with tempfile.TemporaryDirectory(prefix="devio-sweep-board-") as folder:
+        copy = pathlib.Path(folder, pathlib.Path(path).name)
+        copy.write_bytes(data)
+        try:
+            return load_board(copy)
+        except BoardError as error:
+            raise BoardError(as_given, error.line, error.field, error.message) from None
+
+
+def _base_start(board):
+    """The board's first start pose, which the jitter moves around."""
+    from devio.sim._sweep_plan import Start
+
+    pose = board.starts[0] if board.starts else None
+    if pose is None:
+        return Start(0.0, 0.0, 0.0)
+    return Start(pose.x, pose.y, math.degrees(pose.heading))
+
+
+def _finite(value) -> bool:
+    return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
+
+
+def _jitter(start_jitter) -> tuple[float, float] | None:
+    if start_jitter is None:
+        return None
+    try:
+        cm, deg = start_jitter
+    except (TypeError, ValueError):
+        raise ValueError(f"start_jitter must be (cm, deg), not {start_jitter!r}") from None
+    if not (_finite(cm) and _finite(deg) and cm >= 0 and deg >= 0):
+        raise ValueError(f"start_jitter must be two finite numbers, 0 or more, not {start_jitter!r}")
+    return float(cm), float(deg)
+
+
+def _typed_params(params) -> dict:
+    """{name: values}, every value a bool, int, float or text: what a run's command line
+    carries to the program with its type."""
+    checked = {}
+    for name, values in dict(params or {}).items():
+        if not isinstance(name, str) or not name or "=" in name:
+            raise ValueError(f"parameter name {name!r} must be a text without '='")
+        if isinstance(values, (str, bytes)) or not isinstance(values, Iterable):
+            raise TypeError(f"parameter {name!r}: the values must be a list, not {type(values).__name__}")
+        values = values if isinstance(values, Sequence) else list(values)
+        for value in itertools.islice(values, 1000):  # a long range is of one type throughout
+            if not isinstance(value, (bool, int, float, str)):
+                raise TypeError(f"parameter {name!r}: {value!r} is no bool, int, float or text")
+        checked[name] = values
+    return checked
+
+
+def _out_folder(out) -> pathlib.Path | None:
+    """The folder the files go to, made now, so that a sweep that could not keep its rows
+    never starts."""
+    if out is None:
+        return None
+    folder = pathlib.Path(out)
+    if folder.exists() and not folder.is_dir():
+        raise ValueError(f"out {os.fspath(out)!r} is a file, not a folder for the sweep's files")
+    folder.mkdir(parents=True, exist_ok=True)
+    if not os.access(folder, os.W_OK | os.X_OK):
+        raise PermissionError(f"out {os.fspath(out)!r}: the sweep cannot write there")
+    return folder
 
 
 def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None, seeds: int | Iterable[int] = 100,
@@ -61,35 +126,46 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
     command (SweepRun.replay) repeats it exactly. The runs go to `workers` processes at a time on this machine (default one per
     core) or, given `scheduler` (an address or a distributed.Client), to a Dask cluster. A
     crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows
-    it has (`interrupted`). `out`: a folder for results.csv, results.jsonl, results.json,
-    summary.txt and trails.svg; the rows go to results.csv and results.jsonl as the runs
-    end, so the sweep holds none of them in memory. `resume`: keep the rows that `out`
-    has from an earlier start of the same sweep and make only the others.
-    `progress`: a bar on a terminal, plain lines elsewhere; False for none."""
+    it has (`interrupted`), and so does SIGTERM. Every input is checked before the first
+    run; the program and board files are read once, and every run runs what was read.
+    Parameter values keep their type (bool, int, float or text). `out`: a folder for
+    results.csv, results.jsonl, results.json, summary.txt and trails.svg; the rows go to
+    results.csv and results.jsonl as the runs end, so the sweep holds none of them in
+    memory. `resume`: keep the rows that `out` has from an earlier start of the same sweep
+    and make only the others. `progress`: a bar on a terminal, plain lines elsewhere;
+    False for none."""
     # Every run's own process loads devio.sim's names too; what only a sweep needs loads here.
     from devio.sim._sweep_engines import engine as make_engine
-    from devio.sim._sweep_plan import plan
+    from devio.sim._sweep_plan import plan, plan_size
     from devio.sim._sweep_progress import Progress
     from devio.sim._sweep_task import replay_command
 
     if callable(program):
         raise TypeError("sweep runs each run in a process of its own, so it needs the program's file, not a callable")
-    if not (isinstance(seconds, (int, float)) and math.isfinite(seconds) and seconds > 0):
+    # Every input is checked before the first run starts.
+    if not (_finite(seconds) and seconds > 0):
         raise ValueError(f"seconds must be a positive number, not {seconds!r}")
-    time_limit = 60.0 + seconds if time_limit is None else float(time_limit)
-    if not time_limit > 0:
-        raise ValueError(f"time_limit must be positive, not {time_limit!r}")
+    time_limit = 60.0 + seconds if time_limit is None else time_limit
+    if not (_finite(time_limit) and time_limit > 0):
+        raise ValueError(f"time_limit must be a positive number, not {time_limit!r}")
     program_path = _existing(program, "program")
     board_path = _existing(board, "board") if board is not None else None
-    if start_jitter is not None and board_path is None:
+    jitter = _jitter(start_jitter)
+    if jitter is not None and board_path is None:
         raise ValueError("start_jitter moves the board's start pose, so it needs a board")
-    base = _base_start(board_path) if start_jitter is not None else None
-    runs = plan(seeds, dict(params or {}), base, tuple(start_jitter) if start_jitter is not None else None)
-
-    # The files travel with every task, for cluster workers that do not share this file system.
-    shared = {"program": program_path, "program_text": pathlib.Path(program_path).read_text(),
-              "board": board_path, "board_text": pathlib.Path(board_path).read_text() if board_path else None,
-              "seconds": float(seconds), "time_limit": time_limit}
+    params = _typed_params(params)
+    if resume and out is None:
+        raise ValueError("resume continues the sweep in its out folder, so it needs out")
+    # The program and the board are read once: every run, here or on a cluster worker,
+    # runs these bytes, however the files change while the sweep goes on.
+    program_data = pathlib.Path(program_path).read_bytes()
+    board_data = pathlib.Path(board_path).read_bytes() if board_path else None
+    loaded = _snapshot_board(board_path, board_data, os.fspath(board)) if board_path else None
+    base = _base_start(loaded) if jitter is not None else None
+    planned = plan_size(seeds, params)
+    runs = plan(seeds, params, base, jitter)
+    shared = {"program": program_path, "program_data": program_data, "board": board_path,
+              "board_data": board_data, "seconds": float(seconds), "time_limit": float(time_limit)}
     # The replay names the files as the caller did.
     as_given = {"program": os.fspath(program), "board": os.fspath(board) if board is not None else None}
 
@@ -97,26 +173,28 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
         return shared | {"index": r.index, "seed": r.seed, "params": r.params,
                          "start": r.start.text() if r.start else None}
 
-    def same_row(row):  # a row found by resume, against the run of this sweep at its index
-        return row.get("replay") == replay_command(task(runs[row["index"]]) | as_given)
-
-    if resume and out is None:
-        raise ValueError("resume continues the sweep in its out folder, so it needs out")
     started = time.monotonic()
-    runner = make_engine(workers, scheduler)  # before the files: a sweep that cannot run leaves them as they were
-    names = list(dict(params or {}))
+    runner = make_engine(workers, scheduler)
     try:
-        store = (RunStore(out, len(runs), names, resume=same_row if resume else None) if out is not None
-                 else temporary_store(len(runs), names))
+        folder = _out_folder(out)
+        store = (RunStore(folder, planned, list(params), resume=resume) if folder is not None
+                 else temporary_store(planned, list(params)))
     except BaseException:
         runner.close()
         raise
+    if resume:  # the rows found must be this sweep's, each the run its place in the plan makes
+        for r in plan(seeds, params, base, jitter):
+            if store.made(r.index) and store.row_of(r.index).replay != replay_command(task(r) | as_given):
+                store.close()
+                runner.close()
+                raise ValueError(f"{folder} holds rows of another sweep (row {r.index}); resuming needs the same "
+                                 "program, board, seeds, parameters, start jitter and seconds")
     tasks = (task(r) for r in runs if not store.made(r.index))
 
     interrupted = False
-    bar = Progress(len(runs) - len(store)) if progress is not False else None
+    bar = Progress(planned - len(store)) if progress is not False else None
     try:
-        with _InterruptibleByCtrlC():
+        with _Interruptible():
             try:
                 for done, row in runner.results(tasks):
                     if row is None:
@@ -142,9 +220,10 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
         runner.close()
         store.close()
 
-    result = SweepResult(runs=store, planned=len(runs), program=as_given["program"],
+    result = SweepResult(runs=store, planned=planned, program=as_given["program"],
                          board=as_given["board"], seconds=float(seconds), where=runner.where,
-                         interrupted=interrupted, wall_seconds=time.monotonic() - started)
-    if out is not None:
-        result.save(out)
+                         interrupted=interrupted, wall_seconds=time.monotonic() - started,
+                         world=loaded.world if loaded else None)
+    if folder is not None:
+        result.save(folder)
     return result

@@ -9,13 +9,75 @@ process that could not start) yields a failed row; one ended by `stop()` yields 
 import concurrent.futures
 import itertools
 import os
+import socket
+import struct
 import uuid
 from collections.abc import Iterable, Iterator
 
 from devio.sim._sweep_task import failure, run_task, stop
 
 
-IN_FLIGHT = 2  # runs handed out at a time per worker: one running, one ready to start
+# Tasks handed out ahead of the workers, per worker; the plan is read no further.
+_AHEAD = 2
+# Seconds to reach a scheduler, and for it to greet: a sweep aimed at something else
+# ends in well under 10 s.
+_CONNECT_SECONDS = 4
+_DASK_PORT = 8786
+
+
+def check_scheduler(address: str) -> None:
+    """Raises ValueError, in one line, unless a Dask scheduler answers at `address`
+    ("tcp://host:port", "host:port" or "host"): nothing listens there, it stays silent, or
+    what it sends is no Dask message. A Dask server greets a new connection unasked."""
+    scheme, _, rest = address.rpartition("://")
+    if scheme not in ("", "tcp"):
+        return  # tls:// and the others: the client's own timeout bounds the wait
+    host, colon, port = rest.rpartition(":") if ":" in rest else (rest, "", "")
+    host = host.strip("[]")
+    try:
+        port = int(port) if colon else _DASK_PORT
+    except ValueError:
+        raise ValueError(f"scheduler {address!r} is no address: the port {port!r} is no number") from None
+    if not host or not 0 < port < 65536:
+        raise ValueError(f"scheduler {address!r} is no address: expected tcp://HOST:PORT")
+    try:
+        with socket.create_connection((host, port), timeout=_CONNECT_SECONDS) as connection:
+            connection.settimeout(_CONNECT_SECONDS)
+            header = b""
+            while len(header) < 8:
+                more = connection.recv(8 - len(header))
+                if not more:
+                    break
+                header += more
+    except socket.gaierror as error:
+        raise ValueError(f"scheduler {address!r}: no such host ({error.strerror})") from None
+    except TimeoutError:
+        raise ValueError(f"scheduler {address!r} did not answer as a Dask scheduler within "
+                         f"{_CONNECT_SECONDS} s") from None
+    except OSError as error:
+        raise ValueError(f"scheduler {address!r}: {error.strerror or error}") from None
+    # Dask's first message: its length in 8 bytes, little-endian, a few hundred bytes.
+    if len(header) < 8 or not 0 < struct.unpack("<Q", header)[0] < 2**20:
+        raise ValueError(f"scheduler {address!r} is no Dask scheduler: it answered something else")
+
+
+def _load_devio_keeping_signal_handlers():
+    """A function for client.run, which calls it on each worker's event loop: it loads what
+    a sweep's task loads (devio with it) and puts back the worker's own SIGINT and SIGTERM
+    handlers, which loading devio replaces, so that a worker still closes gracefully on
+    them. Made here, nested, so that it travels by value: unpickling it loads no devio."""
+
+    def load():
+        import importlib
+        import signal
+
+        handlers = {number: signal.getsignal(number) for number in (signal.SIGINT, signal.SIGTERM)}
+        importlib.import_module("devio.sim._sweep_task")
+        for number, handler in handlers.items():
+            if handler is not None:
+                signal.signal(number, handler)
+
+    return load
 
 
 def _row(task: dict, future) -> dict | None:
@@ -43,21 +105,21 @@ class LocalPool:
         self.where = f"the local pool ({self.workers} workers)"
 
     def results(self, tasks: Iterable[dict]) -> Iterator[tuple[dict, dict | None]]:
-        tasks = iter(tasks)
-        futures = {}
-        while True:
-            # A few runs queued beyond the workers, taken from `tasks` only as runs end, so
-            # that a sweep of any length holds no more than these.
-            for task in itertools.islice(tasks, IN_FLIGHT * self.workers - len(futures)):
-                futures[self._executor.submit(run_task, task | {"sweep": self.sweep})] = task
-            if not futures:
-                return
+        tasks, pending = iter(tasks), {}
+
+        def take_more():  # a few tasks ahead of the workers, never the whole plan
+            for task in itertools.islice(tasks, _AHEAD * self.workers - len(pending)):
+                pending[self._executor.submit(run_task, task | {"sweep": self.sweep})] = task
+
+        take_more()
+        while pending:
             # Short waits: a Ctrl-C that the kernel hands to one of the pool's threads only
             # flags the interpreter, which raises it once this thread runs Python code again.
-            done, _ = concurrent.futures.wait(futures, timeout=0.1, return_when=concurrent.futures.FIRST_COMPLETED)
+            done, _ = concurrent.futures.wait(pending, timeout=0.1, return_when=concurrent.futures.FIRST_COMPLETED)
             for future in done:
-                task = futures.pop(future)
+                task = pending.pop(future)
                 yield task, _row(task, future)
+            take_more()
 
     def stop(self) -> None:
         self._executor.shutdown(wait=False, cancel_futures=True)
@@ -73,38 +135,43 @@ class DaskCluster:
     thread runs one run at a time, so the cluster's threads are the sweep's workers."""
 
     def __init__(self, scheduler):
+        if isinstance(scheduler, str):
+            check_scheduler(scheduler)
         import distributed  # only a sweep on a cluster needs it
 
         self._distributed = distributed
         self._own_client = not isinstance(scheduler, distributed.Client)
-        self.client = distributed.Client(scheduler, set_as_default=False) if self._own_client else scheduler
+        self.client = (distributed.Client(scheduler, set_as_default=False, timeout=_CONNECT_SECONDS)
+                       if self._own_client else scheduler)
+        try:
+            self.client.run(_load_devio_keeping_signal_handlers())
+        except Exception:
+            pass  # a worker that cannot load devio fails each run it gets, and its rows say why
         self.sweep = f"dask-{uuid.uuid4().hex}"
         self._futures = set()
         self.workers = sum(self.client.nthreads().values())
         self.where = f"Dask cluster {self.client.scheduler.address} ({self.workers} worker threads)"
 
     def results(self, tasks: Iterable[dict]) -> Iterator[tuple[dict, dict | None]]:
-        tasks = iter(tasks)
-        by_key = {}
+        tasks, by_key = iter(tasks), {}
+        finished = self._distributed.as_completed(loop=self.client.loop)
 
-        def submit(count):
-            for task in itertools.islice(tasks, count):
-                key = f"devio-sweep-run-{task['index']}-{self.sweep}"
+        def take_more():  # a few tasks ahead of the worker threads, never the whole plan
+            for task in itertools.islice(tasks, _AHEAD * max(1, self.workers) - len(by_key)):
                 # pure=False: the same seed twice is two runs; retries=0: a run that lost its
                 # worker is a failed row, not a second try that may lose the next worker the same way.
-                future = self.client.submit(run_task, task | {"sweep": self.sweep}, key=key, pure=False, retries=0)
-                by_key[key] = task
+                future = self.client.submit(run_task, task | {"sweep": self.sweep}, pure=False, retries=0,
+                                            key=f"devio-sweep-run-{task['index']}-{self.sweep}")
+                by_key[future.key] = task
                 self._futures.add(future)
-                yield future
+                finished.add(future)
 
-        # As on the local pool, only a few runs beyond the cluster's threads are submitted at a time.
-        running = self._distributed.as_completed(list(submit(IN_FLIGHT * max(1, self.workers))), loop=self.client.loop)
-        for future in running:
-            self._futures.discard(future)
+        take_more()
+        for future in finished:
             task = by_key.pop(future.key)
-            row = _row(task, future)
-            running.update(submit(1))
-            yield task, row
+            self._futures.discard(future)
+            yield task, _row(task, future)
+            take_more()
 
     def stop(self) -> None:
         self.client.cancel(list(self._futures), force=True)

@@ -6,11 +6,22 @@ Drawn in world centimetres with y up, like the simulator's own picture, with a s
 
 import itertools
 import math
+import re
 from collections.abc import Iterator
 from xml.sax.saxutils import escape
 
 SUCCESS = "#2f6fb0"
 FAILURE = "#d1332e"
+
+
+# What XML 1.0 cannot hold in a text, even escaped: control characters but tab, line feed
+# and carriage return, lone surrogates, and U+FFFE and U+FFFF.
+_NOT_XML = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]")
+
+
+def _xml_text(text: str) -> str:
+    """`text` escaped for XML, each character XML cannot hold written as its escape (\\x01)."""
+    return escape(_NOT_XML.sub(lambda found: ascii(found[0])[1:-1], text))
 
 
 def _world(board: str | None):
@@ -40,10 +51,11 @@ def _scale_bar_cm(span: float) -> int:
     return bar
 
 
-def svg_lines(runs, board: str | None) -> Iterator[str]:
-    """The picture, line by line. `runs` is read three times (the frame, then successes,
-    then failures) and no trail is held longer than it takes to draw it."""
-    world = _world(board)
+def svg_lines(runs, board: str | None, world=None) -> Iterator[str]:
+    """The picture, line by line; `world` (a devio.sim.World) when the caller has the board
+    read already. `runs` is read three times (the frame, then successes, then failures)
+    and no trail is held longer than it takes to draw it."""
+    world = world if world is not None else _world(board)
     shapes = list(world.shapes) if world else []
     corners = [(s.x1, s.y1) for s in shapes] + [(s.x2, s.y2) for s in shapes]
     if world and world.width > 0 and world.height > 0:
@@ -88,7 +100,8 @@ def svg_lines(runs, board: str | None) -> Iterator[str]:
 
 def _run_lines(run, line: float) -> Iterator[str]:
     colour = SUCCESS if run.success else FAILURE
-    label = escape(" ".join([f"seed {run.seed}", *(f"{k}={v}" for k, v in run.params.items())]) + f": {run.outcome}")
+    label = _xml_text(" ".join([f"seed {run.seed}", *(f"{k}={v}" for k, v in run.params.items())])
+                      + f": {run.outcome}")
     yield f'<g class="{"success" if run.success else "failure"}" data-seed="{run.seed}"><title>{label}</title>'
     trail = run.trail
     if len(trail) > 1:

@@ -5,24 +5,15 @@ Each run's numbers come only from its seed and its parameter values, so a run of
 sweep can be repeated on its own with `python -m devio.sim run` and the same arguments.
 """
 
-import itertools
 import math
 import random
-from collections.abc import Iterable, Mapping, Sequence
+from collections.abc import Iterable, Iterator, Mapping, Sequence
 from dataclasses import dataclass, field
 
-
-def parse_value(text: str) -> int | float | str:
-    """A parameter value as the run command reads it: int, then float, then the text."""
-    for kind in (int, float):
-        try:
-            return kind(text)
-        except ValueError:
-            pass
-    return text
+from devio.sim._params import parse_value
 
 
-def parse_values(text: str) -> list[int | float | str]:
+def parse_values(text: str) -> list[bool | int | float | str]:
     """The values of one `--param NAME=VALUES`: START:STOP:COUNT (evenly spaced, both ends
     included), A,B,C (a list), or one value."""
     parts = text.split(":")
@@ -35,24 +26,49 @@ def parse_values(text: str) -> list[int | float | str]:
     return [parse_value(part) for part in text.split(",")]
 
 
-def spaced(start, stop, count: int) -> list[int | float]:
+class Spaced(Sequence):
+    """`count` evenly spaced values from `start` to `stop`, both ends included, made as they
+    are read, so that a range of 10^8 values costs nothing until a run takes one. Whole
+    numbers when both ends are and the step is one."""
+
+    def __init__(self, start, stop, count: int):
+        if not all(isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v) for v in (start, stop)):
+            raise ValueError("START and STOP must be finite numbers")
+        if count < 1 or (count == 1 and start != stop):
+            raise ValueError("COUNT must be at least 1, and at least 2 for a range")
+        self.start, self.stop, self.count = start, stop, count
+        self.step = (stop - start) / (count - 1) if count > 1 else 0.0
+        self.whole = (isinstance(start, int) and isinstance(stop, int)
+                      and (count == 1 or (stop - start) % (count - 1) == 0))
+
+    def __len__(self) -> int:
+        return self.count
+
+    def __getitem__(self, index):
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(self.count))]
+        if not -self.count <= index < self.count:
+            raise IndexError("range value out of range")
+        index %= self.count
+        if self.whole:
+            return self.start + index * ((self.stop - self.start) // (self.count - 1) if self.count > 1 else 0)
+        # Twelve digits: 0.1:1.0:10 gives 0.3, not 0.30000000000000004, so the value in the
+        # table is the value the program sees and the one a replay passes.
+        return float(f"{self.start + index * self.step:.12g}")
+
+    def __eq__(self, other):
+        return isinstance(other, Sequence) and len(self) == len(other) and all(a == b for a, b in zip(self, other))
+
+    def __repr__(self):
+        return f"Spaced({self.start!r}, {self.stop!r}, {self.count})"
+
+
+def spaced(start, stop, count: int) -> Spaced:
     """`count` evenly spaced values from `start` to `stop`; integers when every value is one."""
-    if not all(isinstance(v, (int, float)) and math.isfinite(v) for v in (start, stop)):
-        raise ValueError("START and STOP must be finite numbers")
-    if count < 1 or (count == 1 and start != stop):
-        raise ValueError("COUNT must be at least 1, and at least 2 for a range")
-    if count == 1:
-        return [start]
-    step = (stop - start) / (count - 1)
-    # Twelve digits: 0.1:1.0:10 gives 0.3, not 0.30000000000000004, so the value in the
-    # table is the value the program sees and the one a replay passes.
-    values = [float(f"{start + i * step:.12g}") for i in range(count)]
-    if isinstance(start, int) and isinstance(stop, int) and all(v.is_integer() for v in values):
-        return [int(v) for v in values]
-    return values
+    return Spaced(start, stop, count)
 
 
-def parse_param(text: str) -> tuple[str, list[int | float | str]]:
+def parse_param(text: str) -> tuple[str, list[bool | int | float | str]]:
     """`NAME=VALUES` of the command line."""
     name, sep, values = text.partition("=")
     if not sep or not name.strip() or not values:
@@ -75,11 +91,6 @@ def parse_pair(text: str) -> tuple[float, float]:
     except ValueError:
         raise ValueError(f"'{text}' is not CM,DEG") from None
     return cm, deg
-
-
-def format_value(value) -> str:
-    """A parameter value as `run --param` reads it back unchanged."""
-    return repr(value) if isinstance(value, float) else str(value)
 
 
 @dataclass(frozen=True)
@@ -117,29 +128,66 @@ class PlannedRun:
     start: Start | None
 
 
-def seed_list(seeds: int | Iterable[int]) -> list[int]:
-    """`seeds` as a list: a whole number k stands for the seeds 0 to k - 1."""
-    if isinstance(seeds, int):
+def seed_values(seeds: int | Iterable[int]) -> Sequence[int]:
+    """`seeds` as a sequence: a whole number k stands for the seeds 0 to k - 1 (a range,
+    however large)."""
+    if isinstance(seeds, int) and not isinstance(seeds, bool):
         if seeds < 1:
             raise ValueError(f"seeds must be at least 1, not {seeds}")
-        return list(range(seeds))
-    listed = [int(s) for s in seeds]
+        return range(seeds)
+    if isinstance(seeds, range):
+        listed = seeds
+    else:
+        listed = [int(s) for s in seeds]
     if not listed:
         raise ValueError("seeds is empty")
     return listed
 
 
-def plan(seeds: int | Iterable[int], params: Mapping[str, Sequence], base: Start | None,
-         jitter: tuple[float, float] | None) -> list[PlannedRun]:
-    """Every seed under every combination of the parameter values, grouped by combination."""
-    names = list(params)
-    value_lists = [list(params[name]) for name in names]
-    for name, values in zip(names, value_lists):
+def _value_lists(params: Mapping[str, Sequence]) -> list[Sequence]:
+    lists = []
+    for name, values in params.items():
+        values = values if isinstance(values, Sequence) and not isinstance(values, str) else list(values)
         if not values:
             raise ValueError(f"parameter '{name}' has no values")
-    seeds, runs = seed_list(seeds), []
-    for combination in itertools.product(*value_lists):
-        for seed in seeds:
-            start = jittered_start(base, seed, *jitter) if jitter and base else None
-            runs.append(PlannedRun(len(runs), seed, dict(zip(names, combination)), start))
-    return runs
+        lists.append(values)
+    return lists
+
+
+def _combinations(value_lists: list[Sequence]) -> Iterator[tuple]:
+    """itertools.product's combinations in its order, each value read by index when it is
+    needed (product would first copy every list, a range of 10^8 values too)."""
+    at = [0] * len(value_lists)
+    while True:
+        yield tuple(values[i] for values, i in zip(value_lists, at))
+        place = len(at) - 1
+        while place >= 0:
+            at[place] += 1
+            if at[place] < len(value_lists[place]):
+                break
+            at[place] = 0
+            place -= 1
+        if place < 0:
+            return
+
+
+def plan_size(seeds: int | Iterable[int], params: Mapping[str, Sequence]) -> int:
+    """How many runs plan() makes, found without making them."""
+    return len(seed_values(seeds)) * math.prod(len(values) for values in _value_lists(params))
+
+
+def plan(seeds: int | Iterable[int], params: Mapping[str, Sequence], base: Start | None,
+         jitter: tuple[float, float] | None) -> Iterator[PlannedRun]:
+    """Every seed under every combination of the parameter values, grouped by combination,
+    made one at a time as they are taken (the values are checked at once)."""
+    names, value_lists, seeds = list(params), _value_lists(params), seed_values(seeds)
+
+    def runs():
+        index = 0
+        for combination in _combinations(value_lists):
+            for seed in seeds:
+                start = jittered_start(base, seed, *jitter) if jitter and base else None
+                yield PlannedRun(index, seed, dict(zip(names, combination)), start)
+                index += 1
+
+    return runs()

@@ -59,10 +59,52 @@ def _label(params: dict) -> str:
     return " ".join(f"{k}={v}" for k, v in params.items())
 
 
+# What a row says of its run; two rows alike in these are the same run under other seeds.
+_RUN_FIELDS = ("start", "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm", "wall_contacts",
+               "end_pose")
+SEEDS_ALIKE = ("every seed gave the same run, so this repeats one run rather than measuring a rate; sensor noise "
+               "(noise= of a sensor), bemf_noise or --start-jitter would make the seeds differ")
+
+
+def _run_key(run: SweepRun) -> str:
+    return json.dumps([getattr(run, name) for name in _RUN_FIELDS], sort_keys=True)
+
+
+def seeds_alike(runs: list[SweepRun]) -> bool:
+    """Whether two or more seeds all gave the same row (start, outcome, figures, end pose)."""
+    return len({run.seed for run in runs}) > 1 and len({_run_key(run) for run in runs}) == 1
+
+
+@dataclass
+class _Group:
+    """What the summary needs of the runs of one parameter combination, read once."""
+
+    params: dict
+    successes: int = 0
+    runs: int = 0
+    first_seed: int | None = None
+    first_run: str | None = None  # _run_key of its first run
+    several_seeds: bool = False
+    alike: bool = True
+
+    def add(self, run: SweepRun) -> None:
+        self.successes += run.success
+        self.runs += 1
+        key = _run_key(run)
+        if self.first_run is None:
+            self.first_seed, self.first_run = run.seed, key
+        self.several_seeds = self.several_seeds or run.seed != self.first_seed
+        self.alike = self.alike and key == self.first_run
+
+    @property
+    def seeds_alike(self) -> bool:
+        return self.several_seeds and self.alike
+
+
 @dataclass
 class _Tally:
     successes: int
-    groups: dict  # per parameter combination (as JSON): [params, successes, runs]
+    groups: dict  # per parameter combination (as JSON): its _Group
 
 
 @dataclass
@@ -82,6 +124,7 @@ class SweepResult:
     wall_seconds: float = 0.0
     confidence: float = 0.95
     files: dict = field(default_factory=dict)
+    world: object = field(default=None, repr=False, compare=False)  # the board's, as the runs ran it
 
     def _rows(self) -> Iterator[SweepRun]:
         """The runs in plan order, without their trails where that reads less."""
@@ -93,9 +136,7 @@ class SweepResult:
         tally = _Tally(0, {})
         for run in self._rows():
             tally.successes += run.success
-            group = tally.groups.setdefault(json.dumps(run.params, sort_keys=True), [run.params, 0, 0])
-            group[1] += run.success
-            group[2] += 1
+            tally.groups.setdefault(json.dumps(run.params, sort_keys=True), _Group(run.params)).add(run)
         return tally
 
     @property
@@ -129,10 +170,23 @@ class SweepResult:
     def worst(self, count: int = 10) -> list[SweepRun]:
         return [self.runs[position] for position in self._worst(count)]
 
+    def groups(self) -> list[list[SweepRun]]:
+        """The runs of each parameter combination, in plan order."""
+        groups: dict[str, list[SweepRun]] = {}
+        for run in self.runs:
+            groups.setdefault(json.dumps(run.params, sort_keys=True), []).append(run)
+        return list(groups.values())
+
     def by_params(self) -> list[tuple[dict, int, int, tuple[float, float]]]:
         """Per parameter combination: its values, successes, runs and Wilson interval."""
-        return [(params, ok, n, wilson_interval(ok, n, self.confidence))
-                for params, ok, n in self._tally.groups.values()]
+        return [(g.params, g.successes, g.runs, wilson_interval(g.successes, g.runs, self.confidence))
+                for g in self._tally.groups.values()]
+
+    @property
+    def seeds_alike(self) -> bool:
+        """Whether, in every parameter combination, every seed gave the same run: then the
+        success rate counts copies of one run per combination and its interval means nothing."""
+        return bool(self.runs) and all(group.seeds_alike for group in self._tally.groups.values())
 
     def summary(self) -> dict:
         low, high = self.interval
@@ -143,6 +197,7 @@ class SweepResult:
             "interval": {"confidence": self.confidence, "low": low, "high": high, "method": "Wilson score"},
             "by_params": [{"params": p, "successes": ok, "runs": n, "low": lo, "high": hi}
                           for p, ok, n, (lo, hi) in self.by_params() if p],
+            "seeds_alike": self.seeds_alike,
             "worst": [self._row(position).index for position in self._worst(10)],
             "wall_seconds": self.wall_seconds,
         }
@@ -151,14 +206,18 @@ class SweepResult:
         low, high = self.interval
         done = f"{len(self.runs)} of {self.planned} runs (interrupted)" if self.interrupted else f"{len(self.runs)} runs"
         yield f"{done} of {self.program} in {self.wall_seconds:.1f} s on {self.where}"
-        if self.runs:
+        if self.seeds_alike:
+            yield f"success {self.successes}/{len(self.runs)}: {SEEDS_ALIKE}"
+        elif self.runs:
             yield (f"success {self.successes}/{len(self.runs)} = {100 * self.success_rate:.1f} %, "
                    f"{100 * self.confidence:g} % interval {100 * low:.1f}-{100 * high:.1f} % (Wilson score)")
-        combinations = [row for row in self.by_params() if row[0]]
+        combinations = [(row, group) for row, group in zip(self.by_params(), self._tally.groups.values()) if row[0]]
         if len(combinations) > 1:
             yield "by parameters:"
-            for params, ok, n, (lo, hi) in combinations:
-                yield f"  {_label(params)}: {ok}/{n} = {100 * ok / n:.1f} % ({100 * lo:.1f}-{100 * hi:.1f} %)"
+            for (params, ok, n, (lo, hi)), group in combinations:
+                figure = ("(every seed the same run)" if group.seeds_alike
+                          else f"= {100 * ok / n:.1f} % ({100 * lo:.1f}-{100 * hi:.1f} %)")
+                yield f"  {_label(params)}: {ok}/{n} {figure}"
         failures = len(self.runs) - self.successes
         if failures:
             failed = self._worst(worst, failed_only=True)
@@ -180,11 +239,14 @@ class SweepResult:
 
     def save_json(self, path) -> pathlib.Path:
         """The summary and every row, written row by row."""
+        from devio.sim._params import json_ready
+
         path = pathlib.Path(path)
         with path.open("w") as file:
-            file.write('{"summary": ' + json.dumps(self.summary(), indent=1) + ',\n "runs": [')
+            file.write('{"summary": ' + json.dumps(json_ready(self.summary()), indent=1, allow_nan=False)
+                       + ',\n "runs": [')
             for position, run in enumerate(self._rows()):
-                file.write(("," if position else "") + "\n  " + json.dumps(run.to_dict()))
+                file.write(("," if position else "") + "\n  " + json_row(run))
             file.write("\n ]\n}\n")
         return path
 
@@ -193,7 +255,7 @@ class SweepResult:
         path = pathlib.Path(path)
         with path.open("w") as file:
             for run in self._rows():
-                file.write(json.dumps(run.to_dict()) + "\n")
+                file.write(json_row(run) + "\n")
         return path
 
     def save_csv(self, path) -> pathlib.Path:
@@ -213,7 +275,7 @@ class SweepResult:
 
         path = pathlib.Path(path)
         with path.open("w") as file:
-            for line in svg_lines(self.runs, self.board):
+            for line in svg_lines(self.runs, self.board, self.world):
                 file.write(line + "\n")
         return path
 
@@ -236,6 +298,13 @@ class SweepResult:
                 file.write(line + "\n")
         self.files["summary"] = summary
         return self.files
+
+
+def json_row(run: SweepRun) -> str:
+    """The row as one line of JSON, a float JSON cannot hold (NaN, infinities) as its text."""
+    from devio.sim._params import json_ready
+
+    return json.dumps(json_ready(run.to_dict()), allow_nan=False)
 
 
 def _same_folder(a, b) -> bool:

@@ -9,9 +9,9 @@ import csv
 import json
 import pathlib
 from array import array
-from collections.abc import Callable, Iterator, Sequence
+from collections.abc import Iterator, Sequence
 
-from devio.sim._sweep_result import SweepRun, csv_columns, csv_row
+from devio.sim._sweep_result import SweepRun, csv_columns, csv_row, json_row
 
 ROWS, TABLE, TRAILS = "results.jsonl", "results.csv", "trails.jsonl"
 _NONE = -1  # no row for this index yet
@@ -30,12 +30,12 @@ def _complete_lines(path: pathlib.Path) -> Iterator[bytes]:
 class RunStore(Sequence):
     """The rows of a sweep of `planned` runs in `folder`, read back in plan order.
 
-    `param_names` are the table's parameter columns. With `resume` (a check that a row found
-    in the folder belongs to this sweep), the rows already there are kept and count as
-    made; without it the files start empty. `keep` is held as long as the store (a
+    `param_names` are the table's parameter columns. With `resume`, the rows already there
+    (of a plan of as many runs) are kept and count as made; the caller checks that they are
+    its own (row_of). Without it the files start empty. `keep` is held as long as the store (a
     temporary folder that should live as long as its rows)."""
 
-    def __init__(self, folder, planned: int, param_names, resume: Callable[[dict], bool] | None = None, keep=None):
+    def __init__(self, folder, planned: int, param_names, resume: bool = False, keep=None):
         self.folder = pathlib.Path(folder)
         self.folder.mkdir(parents=True, exist_ok=True)
         self.paths = {"jsonl": self.folder / ROWS, "csv": self.folder / TABLE, "trails": self.folder / TRAILS}
@@ -52,7 +52,7 @@ class RunStore(Sequence):
         # again, so that a stop in between loses none), never held in memory at once.
         before = {name: path.with_name(path.name + ".resumed") for name, path in self.paths.items() if name != "csv"}
         for name, aside in before.items():
-            if resume is None:
+            if not resume:
                 aside.unlink(missing_ok=True)
             elif not aside.exists() and self.paths[name].exists():
                 self.paths[name].replace(aside)
@@ -61,7 +61,7 @@ class RunStore(Sequence):
         self._table_file = self.paths["csv"].open("w", newline="")
         self._table = csv.writer(self._table_file)
         self._table.writerow(csv_columns(self._names))
-        if resume is None:
+        if not resume:
             return
         for line in _complete_lines(before["jsonl"]):
             try:
@@ -69,7 +69,7 @@ class RunStore(Sequence):
             except ValueError:
                 row = {}
             index = row.get("index")
-            if not (isinstance(index, int) and 0 <= index < len(self._rows) and resume(row)):
+            if not (isinstance(index, int) and 0 <= index < len(self._rows)):
                 self.close()
                 for name, aside in before.items():
                     aside.replace(self.paths[name])
@@ -92,12 +92,17 @@ class RunStore(Sequence):
     def made(self, index: int) -> bool:
         return self._rows[index] != _NONE
 
+    def row_of(self, index: int) -> SweepRun:
+        """The row of the run at `index` in the plan (which must be made), without its trail."""
+        with self.paths["jsonl"].open("rb") as rows:
+            return self._read(index, rows, None)
+
     def add(self, run: SweepRun) -> None:
         """Writes the row of a run that ended: its trail first, so that a row on disk always has one."""
         self._trails[run.index] = self._trail_file.tell()
         self._trail_file.write(json.dumps({"index": run.index, "trail": run.trail}).encode() + b"\n")
         self._rows[run.index] = self._row_file.tell()
-        self._row_file.write(json.dumps(run.to_dict()).encode() + b"\n")
+        self._row_file.write(json_row(run).encode() + b"\n")
         self._table.writerow(csv_row(run, self._names))
         self._flush()
         self._count += 1

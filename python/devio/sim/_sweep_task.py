@@ -10,6 +10,7 @@ task and the row are plain dicts, sent as they are.
 import json
 import os
 import pathlib
+import re
 import shlex
 import signal
 import sys
@@ -17,7 +18,7 @@ import tempfile
 import threading
 import time
 
-from devio.sim._sweep_plan import format_value
+from devio.sim._params import format_value
 from devio.sim._sweep_warm import borrow, give_back, kill_run
 
 # The run processes under way on this machine (by process id), by sweep, so that a stopped
@@ -57,34 +58,44 @@ def stop(sweep: str) -> None:
         kill_run(pid)  # the run's own session: it and anything it started
 
 
-def _local_file(path: str | None, text: str | None, folder: str) -> str | None:
-    """`path` if this machine has it, else a copy of the file's text sent with the task."""
-    if path is None or text is None or os.path.exists(path):
+def _snapshot(path: str | None, data: bytes | None, folder: str) -> str | None:
+    """The copy, in this run's folder, of the file as the sweep read it when it began: the
+    run runs that, whatever happened to the file since, and so does a cluster worker
+    that never had it."""
+    if path is None or data is None:
         return path
     copy = pathlib.Path(folder, "files", pathlib.Path(path).name)
     copy.parent.mkdir(exist_ok=True)
-    copy.write_text(text)
+    copy.write_bytes(data)
     return str(copy)
 
 
-def _child_environment() -> dict:
+def _child_environment(program: str) -> dict:
     """This environment, with the folder this process imported devio from first on the
-    module path, so the run imports the same build."""
+    module path, so the run imports the same build, and the program's own folder (where
+    this machine has it) last, so that the modules beside it still import."""
     env = dict(os.environ)
     devio = sys.modules.get("devio")
     root = os.path.dirname(os.path.abspath(devio.__file__)) if devio and getattr(devio, "__file__", None) else None
-    if root:
-        paths = env.get("PYTHONPATH", "").split(os.pathsep) if env.get("PYTHONPATH") else []
-        env["PYTHONPATH"] = os.pathsep.join([root, *(p for p in paths if p != root)])
+    paths = env.get("PYTHONPATH", "").split(os.pathsep) if env.get("PYTHONPATH") else []
+    beside = os.path.dirname(program) if os.path.isdir(os.path.dirname(program)) else None
+    env["PYTHONPATH"] = os.pathsep.join(
+        [*([root] if root else []), *(p for p in paths if p not in (root, beside)), *([beside] if beside else [])])
     return env
 
 
+# devio's log lines ("2024-05-01 12:00:00 | ..."), which say nothing of why a run ended.
+_LOG_LINE = re.compile(r"(\x1b\[[0-9;]*m)*\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| ")
+
+
 def _last_line(path: str) -> str:
+    """The last line the run wrote that is not one of devio's log lines: its error."""
     with open(path, "rb") as output:
         output.seek(0, os.SEEK_END)
-        output.seek(max(0, output.tell() - 4096))
-        lines = [line.strip() for line in output.read().decode(errors="replace").splitlines() if line.strip()]
-    return lines[-1] if lines else ""
+        output.seek(max(0, output.tell() - 16384))
+        lines = [line.strip() for line in output.read().decode(errors="replace").splitlines()]
+    said = [line for line in lines if line and not _LOG_LINE.match(line)]
+    return said[-1] if said else ""
 
 
 def failure(outcome: str, error: str) -> dict:
@@ -118,12 +129,15 @@ def run_task(task: dict) -> dict | None:
     started = time.monotonic()
     sweep = task["sweep"]
     with tempfile.TemporaryDirectory(prefix="devio-sweep-") as folder:
-        program = _local_file(task["program"], task.get("program_text"), folder)
-        board = _local_file(task["board"], task.get("board_text"), folder)
+        program = _snapshot(task["program"], task.get("program_data"), folder)
+        board = _snapshot(task["board"], task.get("board_data"), folder)
         result_path, output_path = os.path.join(folder, "result.json"), os.path.join(folder, "output.txt")
         argv = [*run_arguments(program, board, task["seconds"], task["seed"], task["start"], task["params"]),
                 "--result", result_path, "--quiet"]
-        parent = borrow(_child_environment())
+        # The parent holds the read end of this process's pipe to it: if this process dies (a
+        # killed cluster worker), the parent sees it close and ends the run's process group,
+        # so nothing of the run outlives its worker.
+        parent = borrow(_child_environment(task["program"]))
         spoilt = True  # a parent that failed us mid-run is not handed on
         try:
             with _running_lock:
@@ -134,7 +148,7 @@ def run_task(task: dict) -> dict | None:
                 child = parent.start(argv, cwd=folder, output=output_path, time_limit=task["time_limit"])
                 _running.setdefault(sweep, set()).add(child)
             try:
-                exit_code = parent.wait()
+                exit_code = parent.wait()  # the parent ends whatever the program started with its run
             finally:
                 with _running_lock:
                     _running.get(sweep, set()).discard(child)

@@ -107,22 +107,25 @@ def kill_run(pid: int) -> None:
 # --- the parent process ---------------------------------------------------------------
 
 
-def _wait(pid: int, time_limit: float) -> int | None:
+def _wait(pid: int, time_limit: float, requests: int) -> int | None:
+    """The child's exit status, or None once it outlived `time_limit` and was killed. The
+    sweep sends nothing while a run is under way, so `requests` readable means its worker
+    is gone: then the run ends at once, and this parent with it. Whatever the run started
+    ends with it."""
     import select
-    import signal
 
     handle = os.pidfd_open(pid)
     try:
-        ended, _, _ = select.select([handle], [], [], time_limit)
+        ready, _, _ = select.select([handle, requests], [], [], time_limit)
     finally:
         os.close(handle)
-    if not ended:
-        try:
-            os.killpg(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            os.kill(pid, signal.SIGKILL)
+    kill_run(pid)
     _, status = os.waitpid(pid, 0)
-    return os.waitstatus_to_exitcode(status) if ended else None
+    if requests in ready:
+        sys.exit(0)
+    if not ready:
+        return None
+    return os.waitstatus_to_exitcode(status)
 
 
 def _child(request: dict, parser, protocol: list[int]) -> None:
@@ -194,7 +197,7 @@ def main() -> None:
             _child(request, parser, [requests.fileno(), replies.fileno()])
         replies.write(json.dumps({"pid": pid}) + "\n")
         replies.flush()
-        replies.write(json.dumps({"exit": _wait(pid, request["time_limit"])}) + "\n")
+        replies.write(json.dumps({"exit": _wait(pid, request["time_limit"], requests.fileno())}) + "\n")
         replies.flush()
 
 

@@ -8,11 +8,19 @@ The time module's functions are replaced by stand-ins while any block is open. T
 the virtual time of the thread that calls them: the thread that opened the block, and the
 threads it starts inside it. Every other thread (a test runner's, a cluster worker's
 heartbeat) keeps the real time.
+
+A wait for another thread takes real time, whatever the thread: threading's waits with a
+timeout (Event.wait, Condition.wait, Lock.acquire, Thread.join, and so threading.Timer's
+delay) and queue.Queue's. The other thread's work takes real time, and a timeout on the
+clock would run out in one step, before any work could end. An event loop, likewise,
+waits in real time for the calls it handed to executor threads.
 """
 
+import os
 import sys
 import threading
 import time
+import types
 
 
 class TimeLimitReached(BaseException):
@@ -34,21 +42,28 @@ def _innermost():
 
 
 def _push(virtual):
+    """Puts the calling thread on `virtual`; returns the thread's id for `_pop`."""
+    ident = threading.get_ident()
     with _lock:
         first = not _by_thread
         if first:
             _install()
-        _by_thread.setdefault(threading.get_ident(), []).append(virtual)
+        _by_thread.setdefault(ident, []).append(virtual)
+    return ident
 
 
-def _pop(virtual):
+def _pop(virtual, ident):
+    """Takes `virtual` off thread `ident`, which may be another than the calling one (a
+    generator that entered a block on one thread can be closed on another)."""
     with _lock:
-        ident = threading.get_ident()
         _by_thread[ident].remove(virtual)
         if not _by_thread[ident]:
             del _by_thread[ident]
         if not _by_thread:
             _uninstall()
+    ending = sys.modules.get("devio.sim._program_end")
+    if ending is not None:  # loaded only once some program swallowed its time limit
+        ending.release(ident)
 
 
 class _AsyncioHook:
@@ -119,9 +134,22 @@ class VirtualTime:
         self.until = until
         self.on_advance = on_advance
         self.epoch = 0.0
+        self._entries = []  # the ids of the threads that entered the block, innermost last
+        self._told = set()  # the threads that a sleep or clock read told that the time is up
+
+    def _time_limit_reached(self):
+        return TimeLimitReached(f"time limit of {self.until:g} simulated seconds reached")
 
     def _time_up(self):
-        return TimeLimitReached(f"time limit of {self.until:g} simulated seconds reached")
+        """The TimeLimitReached to raise now. A thread that was told before and is not
+        handling that exception has swallowed it: from here on it is ended by force."""
+        ident = threading.get_ident()
+        if ident in self._told and not isinstance(sys.exception(), TimeLimitReached):
+            from devio.sim._program_end import end_program
+
+            end_program(ident, sys._getframe(1), self._time_limit_reached)
+        self._told.add(ident)
+        return self._time_limit_reached()
 
     def sleep(self, seconds):
         if seconds < 0:
@@ -168,11 +196,16 @@ class VirtualTime:
 
     def __enter__(self):
         self.epoch = (_saved["time"] if _by_thread else time.time)()
-        _push(self)
+        self._entries.append(_push(self))
         return self.clock
 
     def __exit__(self, *exc):
-        _pop(self)
+        ident = threading.get_ident()
+        if ident in self._entries:
+            self._entries.remove(ident)
+        else:  # left on another thread (a generator closed there): the last entry is the one left
+            ident = self._entries.pop()
+        _pop(self, ident)
         return False
 
 
@@ -212,14 +245,49 @@ def _start_inheriting(thread):
         run = thread.run
 
         def run_on_virtual_time():
-            _push(virtual)
+            ident = _push(virtual)
             try:
                 run()
             finally:
-                _pop(virtual)
+                _pop(virtual, ident)
 
         thread.run = run_on_virtual_time
     return _saved["start"](thread)
+
+
+# The modules already looked at by _put_stand_ins_into_project_modules, by name.
+_looked_at = {}
+
+
+def _installed_folders():
+    """The folders of the standard library, of installed packages and of devio.sim, each
+    ending in a separator."""
+    folders = [os.path.dirname(os.__file__), os.path.dirname(__file__)]
+    folders += [entry for entry in sys.path if os.path.basename(entry) in ("site-packages", "dist-packages")]
+    return tuple(os.path.join(folder, "") for folder in folders)
+
+
+def _put_stand_ins_into_project_modules():
+    """A module of the program or of its tests that took a time function by name before
+    (`from time import sleep`, imported by a test module at collection) gets its stand-in
+    in its place, so it follows virtual time as `time.sleep` does. The standard library,
+    installed packages (pytest times the tests with what it took) and devio.sim keep theirs."""
+    stand_ins = {id(_saved[name]): function for name, function in _STAND_INS.items()}
+    installed = _installed_folders()
+    for name, module in list(sys.modules.items()):
+        if _looked_at.get(name) is module:
+            continue
+        _looked_at[name] = module
+        if not isinstance(module, types.ModuleType):
+            continue
+        namespace = module.__dict__  # read directly: a lazy module's attributes may import
+        file = namespace.get("__file__")
+        if not isinstance(file, str) or file.startswith(installed):
+            continue
+        for attribute, value in list(namespace.items()):
+            stand_in = stand_ins.get(id(value))
+            if stand_in is not None:
+                namespace[attribute] = stand_in
 
 
 def _install():
@@ -227,6 +295,7 @@ def _install():
         if getattr(time, name) is not function:
             _saved[name] = getattr(time, name)
         setattr(time, name, function)
+    _put_stand_ins_into_project_modules()
     _saved["start"] = threading.Thread.start
     threading.Thread.start = _start_inheriting
     if "asyncio" in sys.modules:

@@ -34,6 +34,9 @@ public:
     virtual sim::SimPose pose() const = 0;
     virtual float yawRate() const = 0;
 
+    // The motor lets go of its wheel (no drive, no brake); by default the same as a 0 % command.
+    virtual void coastMotor(std::uint8_t port) { setMotorPercent(port, 0); }
+
     // Position control of the coprocessor: move the port's wheel to `goal` encoder ticks
     // at |velocity| BEMF units; a later percent or velocity command cancels the move.
     virtual void moveMotorTo(std::uint8_t /*port*/, std::int32_t /*velocity*/, std::int32_t /*goal*/) {}

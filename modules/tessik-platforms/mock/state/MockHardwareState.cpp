@@ -214,6 +214,21 @@ void MockHardwareState::setMotorVelocity(std::uint8_t port, std::int32_t velocit
     }
 }
 
+void MockHardwareState::coastMotor(std::uint8_t port) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    {
+        std::lock_guard lock(stateMutex);
+        motors[port].direction = MotorDirection::Stopped;
+        motors[port].magnitude = 0;
+    }
+    std::lock_guard lock(simMutex);
+    if (simulator) {
+        simulator->coastMotor(port);
+    }
+}
+
 std::int32_t MockHardwareState::motorPosition(std::uint8_t port) {
     if (port >= kMotorPorts) {
         return 0;

@@ -65,6 +65,9 @@ public:
 
     void setMotorCommand(std::uint8_t port, MotorDirection direction, std::uint32_t duty);
     void setMotorVelocity(std::uint8_t port, std::int32_t velocity);
+    // The motor's power off, no brake: recorded as a stop; an attached simulator lets the
+    // wheel coast under its friction, where a stop command brakes it.
+    void coastMotor(std::uint8_t port);
     std::int32_t motorPosition(std::uint8_t port);
     float motorBemf(std::uint8_t port);
     void setServo(std::uint8_t port, std::uint8_t mode, std::int16_t position);

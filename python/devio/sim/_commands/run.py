@@ -2,9 +2,13 @@
 
 import argparse
 import math
+import os
 import sys
 
 HELP = "run a robot program on the simulator, on virtual time, and summarise the run"
+
+# The environment variable through which a sweep hands a run the read end of its lifeline.
+LIFELINE = "DEVIO_SIM_LIFELINE"
 
 
 def start_pose(text):
@@ -19,16 +23,13 @@ def start_pose(text):
 
 
 def param_value(text):
-    """NAME=VALUE, the value an int, else a float, else kept as text."""
+    """NAME=VALUE, the value read as devio.sim._params.parse_value reads it."""
+    from devio.sim._params import parse_value
+
     name, equals, value = text.partition("=")
     if not equals or not name:
         raise argparse.ArgumentTypeError(f"expected NAME=VALUE, got {text!r}")
-    for kind in (int, float):
-        try:
-            return name, kind(value)
-        except ValueError:
-            pass
-    return name, value
+    return name, parse_value(value)
 
 
 def configure(parser):
@@ -40,7 +41,8 @@ def configure(parser):
     parser.add_argument("--start", type=start_pose, metavar="X,Y,HEADING_DEG",
                         help="start pose (default: the board's first, or 0,0,0)")
     parser.add_argument("--param", type=param_value, action="append", default=[], metavar="NAME=VALUE",
-                        help="a parameter the program reads with devio.sim.param(NAME); repeatable")
+                        help="a parameter the program reads with devio.sim.param(NAME): true or false, a number, or a text "
+                             "(in double quotes if it reads as one of those); repeatable")
     parser.add_argument("--picture", metavar="out.svg", help="write the picture of the run (.svg, or .png)")
     parser.add_argument("--replay", metavar="out.html", help="write the replay of the run, one HTML file")
     parser.add_argument("--result", metavar="out.json", help="write the result as JSON")
@@ -61,35 +63,87 @@ def summary(result):
     return "\n".join(lines)
 
 
+def _end_with_the_sweep():
+    """In a sweep's run: a thread that waits on the lifeline pipe the sweep's worker holds
+    the other end of (see _sweep_task.run_task), and ends this run's whole process group
+    when the worker is gone, however it went."""
+    fd = os.environ.pop(LIFELINE, None)
+    if fd is None:
+        return
+    import signal
+    import threading
+
+    def watch():
+        try:
+            while os.read(int(fd), 1):
+                pass
+        except OSError:
+            pass
+        os.killpg(os.getpgrp(), signal.SIGKILL)
+
+    threading.Thread(target=watch, name="devio-sweep-lifeline", daemon=True).start()
+
+
+PICTURE_SUFFIXES = (".svg", ".png")
+
+
+def resolve_outputs(args):
+    """Makes --picture, --replay and --result absolute paths before the program runs (it
+    may change the working folder); ValueError for one that could not be written."""
+    for option in ("picture", "replay", "result"):
+        given = getattr(args, option)
+        if given is None:
+            continue
+        path = os.path.abspath(given)
+        if not os.path.isdir(os.path.dirname(path)):
+            raise ValueError(f"--{option} {given}: no folder {os.path.dirname(path)}")
+        if os.path.isdir(path):
+            raise ValueError(f"--{option} {given}: a folder, not a file")
+        setattr(args, option, path)
+    if args.picture is not None:
+        suffix = os.path.splitext(args.picture)[1].lower()
+        if suffix not in PICTURE_SUFFIXES:
+            raise ValueError(f"--picture: a picture is saved as .svg or .png, not '{suffix}'")
+        import importlib.util
+
+        if suffix == ".png" and importlib.util.find_spec("matplotlib") is None:
+            raise ValueError("--picture: a PNG picture needs matplotlib; save it as .svg instead")
+
+
 def main(args):
+    from devio.sim._params import json_ready
     from devio.sim._progress import progress_reporter
     from devio.sim._runner import run
 
+    _end_with_the_sweep()
     board = None
-    if args.world:
-        from devio.sim._board import BoardError, load_board
+    try:
+        resolve_outputs(args)
+        if args.world:  # the board reader loads only for a run that reads a board
+            from devio.sim._board import load_board
 
-        try:
             board = load_board(args.world)
-        except (BoardError, OSError) as error:
-            print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
-            return 2
+    except (OSError, ValueError) as error:  # a BoardError is a ValueError
+        print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
+        return 2
     try:
         with progress_reporter(args.seconds, quiet=args.quiet) as progress:
             result = run(args.program, board=board, start=args.start, seconds=args.seconds, seed=args.seed,
-                             params=dict(args.param), progress=progress)
+                         params=dict(args.param), progress=progress)
     except (FileNotFoundError, ValueError) as error:  # the program's own errors are in the result
         print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
         return 2
     if result.traceback:
         print(result.traceback, file=sys.stderr, end="")
+    elif result.error:  # an exit with a message, which Python would print
+        print(result.error, file=sys.stderr)
     if not args.quiet:
         print(summary(result))
     if args.result:
         import json
 
         with open(args.result, "w", encoding="utf-8") as out:
-            json.dump(result.to_dict(), out, indent=1)
+            json.dump(json_ready(result.to_dict()), out, indent=1, allow_nan=False)
             out.write("\n")
     for option, save in ((args.picture, result.save_picture), (args.replay, result.save_replay)):
         if option:

@@ -58,7 +58,7 @@ def main(args) -> int:
                        seconds=args.seconds, time_limit=args.time_limit, out=args.out,
                        progress=False if args.quiet else None, resume=args.resume)
     except (OSError, ValueError, TypeError) as error:
-        print(f"sweep: {error}", file=sys.stderr)
+        print(f"sweep: {error}".splitlines()[0], file=sys.stderr)
         return 2
     print(result.summary_text())
     print("written: " + ", ".join(str(path) for path in result.files.values()))

@@ -59,7 +59,9 @@ def Line(x1: float, y1: float, x2: float, y2: float, thickness: float = 1.5) -> 
     """A line on the floor from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to 10000; line sensors see at least 1.5 cm). Only line sensors see it."""
 
 class World:
-    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), and walls and floor lines."""
+    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), and walls (at most MAX_WALLS) and floor lines."""
+
+    MAX_WALLS: ClassVar[int]
 
     def __init__(self, width: float = 0.0, height: float = 0.0, shapes: Sequence[Shape] = ...) -> None: ...
     @property
@@ -94,14 +96,23 @@ class Sensor:
     def range(self) -> float: ...
     @property
     def name(self) -> str: ...
+    @property
+    def noise(self) -> float:
+        """reading counts: the spread (standard deviation) of the noise on each reading; 0 reads exactly"""
 
-def LineSensor(port: int, x: float = 0.0, y: float = 0.0, name: str = "") -> Sensor:
-    """A floor line sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame: reads 0 over a line and 1023 elsewhere."""
+def LineSensor(port: int, x: float = 0.0, y: float = 0.0, name: str = "", noise: float = 0.0) -> Sensor:
+    """A floor line sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame: reads 0 over a line and 1023 elsewhere. `noise` is the spread (standard deviation, 0 to 1023, default 0: exact) of the Gaussian noise on each reading, in reading counts, drawn from the simulator's seed; the noisy reading is clamped to 0-1023."""
 
 def DistanceSensor(
-    port: int, x: float = 0.0, y: float = 0.0, angle: float = 0.0, range: float = 80.0, name: str = ""
+    port: int,
+    x: float = 0.0,
+    y: float = 0.0,
+    angle: float = 0.0,
+    range: float = 80.0,
+    name: str = "",
+    noise: float = 0.0,
 ) -> Sensor:
-    """An infrared distance sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame, looking `angle` rad (-6.2832 to 6.2832) from the robot's heading and seeing walls up to `range` cm (0.1 to 10000) away. Its reading, by the distance d to the wall: 0 at contact, rising by 242.5 per cm (121 at 0.5 cm, 242 at 1 cm, 485 at 2 cm) to 727 at 3 cm; 727 from 3 to 10 cm; then falling (421 at 20 cm, 279 at 30 cm) to about 200 just below 45 cm; 188 from 45 cm on; 275 when no wall is within `range`."""
+    """An infrared distance sensor on analog `port` (0-5), mounted at `x`, `y` cm (-500 to 500) in the robot's frame, looking `angle` rad (-6.2832 to 6.2832) from the robot's heading and seeing walls up to `range` cm (0.1 to 10000) away. Its reading, by the distance d to the wall: 0 at contact, rising by 242.5 per cm (121 at 0.5 cm, 242 at 1 cm, 485 at 2 cm) to 727 at 3 cm; 727 from 3 to 10 cm; then falling (421 at 20 cm, 279 at 30 cm) to about 200 just below 45 cm; 188 from 45 cm on; 275 when no wall is within `range`. `noise` is the spread (standard deviation, 0 to 1023, default 0: exact) of the Gaussian noise on each reading, in reading counts, drawn from the simulator's seed; the noisy reading is clamped to 0-1023."""
 
 class BumpSensor:
     """A bump (touch) sensor on digital `port` (0-15): reads True while the stretch of the footprint's outline from (`x1`, `y1`) to (`x2`, `y2`) touches a wall (comes within 0.05 cm of it). The ends are in cm in the robot's frame (forward, left of the pose point) and must lie on one side of the footprint, each within 0.5 cm of it; sim.Robot checks that. BumpSensor.front(port) and its kin cover a whole side."""
@@ -164,7 +175,7 @@ def FourWheel(ports: Sequence[int] = ..., reversed: Sequence[bool] = ...) -> Whe
     """Four omnidirectional wheels on motor ports 0-3: wheels 0 and 2 on the left, 1 and 3 on the right."""
 
 class Robot:
-    """A simulated robot. The drive geometry is in m, the footprint, pivot and sensor mounts in cm. The defaults describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and 0.6 m/s at full speed. A value outside its range raises ValueError naming the parameter, its unit and the range. rad_per_tick is the encoder's tick size; a devio.Motor on a wheel's port must be calibrated with the same ticks_to_rad while the simulator is attached.
+    """A simulated robot. The drive geometry is in m, the footprint, pivot and sensor mounts in cm. The defaults describe a small two-wheeled robot with motors on ports 0 (left) and 1 (right), 6 cm wheels and, with their friction, 0.56 m/s at full speed (top_speed). A value outside its range raises ValueError naming the parameter, its unit and the range. rad_per_tick is the encoder's tick size; a devio.Motor on a wheel's port must be calibrated with the same ticks_to_rad while the simulator is attached.
 
     Keyword arguments (unit, accepted range, default):
       wheel_radius: m, 0.005 to 0.5, default 0.03
@@ -270,6 +281,9 @@ class Robot:
     def sensors(self) -> list[Sensor]: ...
     @property
     def bumpers(self) -> list[BumpSensor]: ...
+    @property
+    def top_speed(self) -> float:
+        """m/s the robot settles at driving straight ahead with every wheel at 100 %: max_wheel_rate less what the friction takes, times wheel_radius (0 when the motors cannot overcome the static friction). Figured for the virtual clock's 0.05 s steps; shorter steps settle slightly faster."""
 
 @final
 class MotorDirection(_Pybind11Enum):
@@ -506,11 +520,13 @@ def param(name: str, default: Any = None) -> Any:
     """The current run's parameter `name`, or `default` when the run has none of that name."""
 
 class BoardError(ValueError):
-    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`."""
+    """A board file that cannot be read: `path`, `line` (1-based, None if unknown), `field`,
+    and what is wrong (`message`)."""
 
     path: Path
     line: int | None
     field: str | None
+    message: str
     def __init__(self, path: Path, line: int | None, field: str | None, message: str) -> None: ...
 
 @dataclass
@@ -627,6 +643,7 @@ class SweepResult:
     wall_seconds: float = 0.0
     confidence: float = 0.95
     files: dict[str, Path] = ...
+    world: World | None = None
     @property
     def successes(self) -> int: ...
     @property
@@ -636,8 +653,15 @@ class SweepResult:
     @property
     def failures(self) -> list[SweepRun]: ...
     def worst(self, count: int = 10) -> list[SweepRun]: ...
+    def groups(self) -> list[list[SweepRun]]:
+        """The runs of each parameter combination, in plan order."""
+
     def by_params(self) -> list[tuple[dict[str, int | float | str], int, int, tuple[float, float]]]:
         """Per parameter combination: its values, successes, runs and Wilson interval."""
+
+    @property
+    def seeds_alike(self) -> bool:
+        """Whether, in every parameter combination, every seed gave the same run: then the success rate counts copies of one run per combination and its interval means nothing."""
 
     def summary(self) -> dict[str, object]: ...
     def summary_text(self, worst: int | None = 10) -> str:
@@ -665,7 +689,7 @@ def sweep(
     board: str | os.PathLike[str] | None = None,
     seeds: int | Iterable[int] = 100,
     start_jitter: tuple[float, float] | None = None,
-    params: Mapping[str, Sequence[int | float | str]] | None = None,
+    params: Mapping[str, Sequence[bool | int | float | str]] | None = None,
     workers: int | None = None,
     scheduler: str | object | None = None,
     seconds: float = 60.0,

@@ -98,14 +98,15 @@ std::int32_t Motor::getPosition() { return hardware().motorPosition(portByte(por
 
 std::int32_t Motor::getBemf() { return truncateToInt<std::int32_t>(hardware().motorBemf(portByte(port))); }
 
-// The mock has no coast mode: brake and off both command a stop.
+// Both record a stop; an attached simulator brakes the wheel on brake() and lets it
+// coast on off().
 void Motor::brake() {
     stopPort(portByte(port));
     TESSIK_LOG(info, "Mock Motor port={} brake", port);
 }
 
 void Motor::off() {
-    stopPort(portByte(port));
+    hardware().coastMotor(portByte(port));
     TESSIK_LOG(info, "Mock Motor port={} off", port);
 }
 

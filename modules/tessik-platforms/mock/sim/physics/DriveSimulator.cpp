@@ -13,6 +13,9 @@ namespace tessik::sim {
 namespace {
 
 constexpr std::size_t kMotorPorts = 4;
+// The sensors' noise draws apart from the BEMF noise and the IMU's drift, so that none
+// of them changes another.
+constexpr std::uint32_t kSensorStreamSalt = 0x85ebca6bu;
 
 // Rounds half away from zero like lroundf, but saturates where the value does not fit
 // (a runaway wheel or a zero tick scale) and reads NaN as 0, instead of leaving the
@@ -34,7 +37,11 @@ std::int32_t roundToInt32(float value) {
 }  // namespace
 
 DriveSimulator::DriveSimulator(DriveConfig configuration)
-    : config(std::move(configuration)), wallGeometry(config.world), rng(config.seed), imuModel(config.seed) {
+    : config(std::move(configuration)),
+      wallGeometry(config.world),
+      rng(config.seed),
+      sensorRng(config.seed ^ kSensorStreamSalt),
+      imuModel(config.seed) {
     state.contacts.reserve(kMaxContacts);
     nearWalls.reserve(64);
     if (!config.startPoses.empty()) {
@@ -80,6 +87,7 @@ void DriveSimulator::setMotorPercent(std::uint8_t port, std::int32_t percent) {
         return;
     }
     state.moves[port].active = false;
+    state.coasting[port] = false;
     const auto clamped = static_cast<float>(std::clamp(percent, -100, 100));
     state.targetRate[port] = clamped / 100.0f * config.maxWheelRate;
 }
@@ -89,7 +97,18 @@ void DriveSimulator::setMotorVelocity(std::uint8_t port, std::int32_t velocity) 
         return;
     }
     state.moves[port].active = false;
-    state.targetRate[port] = static_cast<float>(velocity) * config.radPerTick * config.ticksPerSecondPerBemf;
+    state.coasting[port] = false;
+    state.targetRate[port] =
+        motorLimited(static_cast<float>(velocity) * config.radPerTick * config.ticksPerSecondPerBemf, config);
+}
+
+void DriveSimulator::coastMotor(std::uint8_t port) {
+    if (port >= kMotorPorts) {
+        return;
+    }
+    state.moves[port].active = false;
+    state.coasting[port] = true;
+    state.targetRate[port] = 0.0f;
 }
 
 void DriveSimulator::moveMotorTo(std::uint8_t port, std::int32_t velocity, std::int32_t goal) {
@@ -97,7 +116,8 @@ void DriveSimulator::moveMotorTo(std::uint8_t port, std::int32_t velocity, std::
         return;
     }
     const float speed = std::fabs(static_cast<float>(velocity)) * config.radPerTick * config.ticksPerSecondPerBemf;
-    state.moves[port] = {true, goal, speed};
+    state.moves[port] = {true, goal, motorLimited(speed, config)};
+    state.coasting[port] = false;
     state.targetRate[port] = 0.0f;
 }
 
@@ -153,7 +173,19 @@ std::int32_t DriveSimulator::motorBemf(std::uint8_t port) {
 }
 
 std::optional<std::uint16_t> DriveSimulator::analogValue(std::uint8_t port) {
-    return sensorReading(config, wallGeometry, state.pose, port);
+    const auto signal = sensorSignal(config, wallGeometry, state.pose, port);
+    if (!signal) {
+        return std::nullopt;
+    }
+    return toReading(*signal + sensorNoiseSample(config.sensors.at(port)));
+}
+
+float DriveSimulator::sensorNoiseSample(const SensorMount& mount) {
+    // A noiseless sensor draws nothing, so it leaves the other sensors' noise as it was.
+    if (!(mount.noise > 0.0f)) {
+        return 0.0f;
+    }
+    return sensorNoise(sensorRng) * mount.noise;
 }
 
 std::optional<bool> DriveSimulator::digitalValue(std::uint8_t port) {

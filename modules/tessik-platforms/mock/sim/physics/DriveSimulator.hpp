@@ -18,6 +18,7 @@
 #include "sim/physics/SimPose.hpp"
 #include "sim/physics/Trail.hpp"
 #include "sim/physics/WallGeometry.hpp"
+#include "sim/physics/WheelModel.hpp"
 #include "state/ISimulator.hpp"
 
 namespace tessik::sim {
@@ -26,6 +27,7 @@ namespace tessik::sim {
 struct DriveState {
     SimPose pose;                       // the pose point in the world
     std::array<float, 4> targetRate{};  // rad/s, by motor port (not by wheel)
+    std::array<bool, 4> coasting{};     // by motor port: the motor is off and its wheels run free
     std::array<float, 4> wheelRate{};   // rad/s, by wheel
     std::array<float, 4> wheelAngle{};  // rad, accumulated, by wheel
     float yawRate = 0.0f;               // rad/s, from the last step
@@ -44,10 +46,14 @@ public:
 
     void step(float dt) override;  // s; dt <= 0 does nothing
     void setMotorPercent(std::uint8_t port, std::int32_t percent) override;
-    void setMotorVelocity(std::uint8_t port, std::int32_t velocity) override;  // BEMF units
+    // BEMF units; the wheel's target is limited to what its motor gives at 100 %.
+    void setMotorVelocity(std::uint8_t port, std::int32_t velocity) override;
+    // The motor lets go: its wheels coast under their friction until the next command.
+    void coastMotor(std::uint8_t port) override;
     std::int32_t motorPosition(std::uint8_t port) override;                    // encoder ticks
     std::int32_t motorBemf(std::uint8_t port) override;                        // BEMF units
-    std::optional<std::uint16_t> analogValue(std::uint8_t port) override;      // 0-1023
+    // 0-1023, with the noise of the sensor on that port.
+    std::optional<std::uint16_t> analogValue(std::uint8_t port) override;
     // A bump sensor's reading: true while its stretch of the outline touches a wall, as of
     // the last step or placement; none on a port without one.
     std::optional<bool> digitalValue(std::uint8_t port) override;
@@ -55,7 +61,8 @@ public:
     float yawRate() const override { return state.yawRate; }
 
     // A move sets the port's wheels under position control (ports driving no wheel
-    // ignore it); a percent or velocity command on the port ends it.
+    // ignore it), no faster than the motor gives at 100 %; a percent or velocity
+    // command on the port ends it.
     void moveMotorTo(std::uint8_t port, std::int32_t velocity, std::int32_t goal) override;  // BEMF units, ticks
     bool motorMoveDone(std::uint8_t port) override;
     // The port's wheels count their angle from here on.
@@ -97,8 +104,13 @@ private:
     WallGeometry wallGeometry;
     std::vector<std::uint32_t> nearWalls;  // scratch for wall queries
 
+    // One draw of the noise on a reading of the sensor `mount` (reading counts).
+    float sensorNoiseSample(const SensorMount& mount);
+
     std::mt19937 rng;
     std::normal_distribution<float> bemfNoise;  // standard normal; config holds mean and spread
+    std::mt19937 sensorRng;
+    std::normal_distribution<float> sensorNoise;  // standard normal; each mount holds its spread
     ImuModel imuModel;
 };
 

@@ -4,11 +4,16 @@
 
 namespace tessik::sim {
 
+SimPose chassisPoint(const SimPose& pose, const DriveConfig& robot, float x, float y) {
+    return composePose(pose, x - robot.pivotX, y - robot.pivotY, 0.0f);
+}
+
 FootprintBox footprintBox(const SimPose& pose, const DriveConfig& robot) {
     const float c = std::cos(pose.heading);
     const float s = std::sin(pose.heading);
-    return {pose.x - c * robot.pivotX - s * robot.pivotY,
-            pose.y - s * robot.pivotX + c * robot.pivotY,
+    const SimPose centre = chassisPoint(pose, robot, 0.0f, 0.0f);
+    return {centre.x,
+            centre.y,
             c,
             s,
             -s,

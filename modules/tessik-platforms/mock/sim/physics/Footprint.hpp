@@ -28,7 +28,13 @@ struct Contact {
     bool hit = false;    // the other fields mean something only when set
 };
 
-// The footprint's centre lies at (-pivotX, +pivotY) in the pose's frame.
+// Where the chassis point (x, y) (cm forward and left of the chassis origin, the
+// footprint's centre) lies in the world when the robot is at `pose`. The pose point sits
+// at (pivotX, pivotY) on the chassis, so the footprint, the sensors and anything else on
+// the chassis are all placed from it the same way.
+SimPose chassisPoint(const SimPose& pose, const DriveConfig& robot, float x, float y);
+
+// The footprint's centre lies at (-pivotX, -pivotY) in the pose's frame.
 FootprintBox footprintBox(const SimPose& pose, const DriveConfig& robot);
 
 // Tests only the segment's two directions, not the box's own axes, so a box just past

@@ -15,7 +15,9 @@ ImuModel::ImuModel(std::uint32_t seed) : rng(seed ^ kStreamSalt) {}
 
 void ImuModel::update(const SimPose& before, const SimPose& after, float dt) {
     const float turn = wrapAngle(after.heading - before.heading);
-    imu.heading += turn + drift(rng) * kGyroNoise * std::sqrt(dt * kSamplePeriod);
+    // Summed in double: a float sum of long turning runs gains its rounding at every step.
+    heading += static_cast<double>(turn) + static_cast<double>(drift(rng) * kGyroNoise * std::sqrt(dt * kSamplePeriod));
+    imu.heading = static_cast<float>(heading);
 
     pendingTime += dt;
     pendingMove[0] += after.x - before.x;

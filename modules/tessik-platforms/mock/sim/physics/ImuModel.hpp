@@ -32,6 +32,7 @@ public:
 
 private:
     mock::SimulatedImu imu;
+    double heading = 0.0;  // rad, the integrated turn that imu.heading reports
     std::array<float, 2> worldVelocity{};  // m/s over the last sample
     // Since the last sample: the time and the world displacement (cm), summed step by
     // step, so that a hand moving the robot between steps is not felt.

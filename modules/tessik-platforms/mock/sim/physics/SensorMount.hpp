@@ -22,6 +22,9 @@ struct SensorMount {
     float fieldOfView = 0.0f;  // rad, full opening angle of the real sensor's beam
     float mountAngle = 0.0f;   // rad, viewing direction relative to the robot's heading
     float range = 80.0f;       // cm, farthest distance a distance sensor sees
+    // Reading counts: the spread (standard deviation) of the noise on each reading,
+    // drawn from the simulator's seed; 0 reads exactly.
+    float noise = 0.0f;
 };
 
 }  // namespace tessik::sim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/physics/Footprint.hpp"
 #include "sim/physics/RayHit.hpp"
 
 namespace tessik::sim {
@@ -50,35 +51,41 @@ bool isOnLine(const SimWorld& world, float x, float y) {
     return false;
 }
 
-std::uint16_t distanceReading(float distance, float range) {
-    float raw = 0.0f;
+float distanceCurve(float distance, float range) {
     if (distance >= range) {
-        raw = 275.0f;  // nothing in view
-    } else if (distance >= 45.0f) {
-        raw = 188.0f;
-    } else if (distance <= 3.0f) {
-        raw = distance * 242.5f;
-    } else if (distance <= 10.0f) {
-        raw = 727.5f;
-    } else {
-        const float e = distance * 0.0444f - 1.2222f;
-        raw = 307.75f - e * 279.3f + e * e * 180.9f;
+        return 275.0f;  // nothing in view
     }
-    // The negated test also turns NaN into 0.
-    if (!(raw > 0.0f)) {
-        return 0;
+    if (distance >= 45.0f) {
+        return 188.0f;
     }
-    return static_cast<std::uint16_t>(std::min(raw, 1023.0f));
+    if (distance <= 3.0f) {
+        return distance * 242.5f;
+    }
+    if (distance <= 10.0f) {
+        return 727.5f;
+    }
+    const float e = distance * 0.0444f - 1.2222f;
+    return 307.75f - e * 279.3f + e * e * 180.9f;
 }
 
+std::uint16_t toReading(float signal) {
+    // The negated test also turns NaN into 0.
+    if (!(signal > 0.0f)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(std::min(signal, 1023.0f));
+}
+
+std::uint16_t distanceReading(float distance, float range) { return toReading(distanceCurve(distance, range)); }
+
 float distanceReach(const DriveConfig& robot, const WallGeometry& walls, const SimPose& pose, const SensorMount& mount) {
-    const SimPose spot = composePose(pose, mount.mountX - robot.pivotX, mount.mountY - robot.pivotY, 0.0f);
+    const SimPose spot = chassisPoint(pose, robot, mount.mountX, mount.mountY);
     const float direction = mount.mountAngle + pose.heading;
     return walls.castRay(spot.x, spot.y, std::cos(direction), std::sin(direction), mount.range);
 }
 
-std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const WallGeometry& walls, const SimPose& pose,
-                                           std::uint8_t port) {
+std::optional<float> sensorSignal(const DriveConfig& robot, const WallGeometry& walls, const SimPose& pose,
+                                  std::uint8_t port) {
     const auto found = robot.sensors.find(port);
     if (found == robot.sensors.end()) {
         return std::nullopt;
@@ -86,13 +93,22 @@ std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const WallG
     const SensorMount& mount = found->second;
     switch (mount.kind) {
     case SensorKind::LineSensor: {
-        const SimPose spot = composePose(pose, mount.mountX - robot.pivotX, mount.mountY - robot.pivotY, 0.0f);
-        return isOnLine(robot.world, spot.x, spot.y) ? 0 : 1023;
+        const SimPose spot = chassisPoint(pose, robot, mount.mountX, mount.mountY);
+        return isOnLine(robot.world, spot.x, spot.y) ? 0.0f : 1023.0f;
     }
     case SensorKind::DistanceSensor:
-        return distanceReading(distanceReach(robot, walls, pose, mount), mount.range);
+        return distanceCurve(distanceReach(robot, walls, pose, mount), mount.range);
     }
     return std::nullopt;  // unknown kinds give no reading
+}
+
+std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const WallGeometry& walls, const SimPose& pose,
+                                           std::uint8_t port) {
+    const auto signal = sensorSignal(robot, walls, pose, port);
+    if (!signal) {
+        return std::nullopt;
+    }
+    return toReading(*signal);
 }
 
 std::optional<std::uint16_t> sensorReading(const DriveConfig& robot, const SimPose& pose, std::uint8_t port) {

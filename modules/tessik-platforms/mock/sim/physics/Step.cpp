@@ -6,34 +6,13 @@
 #include "sim/physics/DriveSimulator.hpp"
 #include "sim/physics/PositionControl.hpp"
 #include "sim/physics/SegmentMotion.hpp"
+#include "sim/physics/WheelModel.hpp"
 
 namespace tessik::sim {
 
 namespace {
 
-constexpr float kRest = 1e-4f;  // rates at or below this count as zero
-
-float signOf(float value) { return value > 0.0f ? 1.0f : -1.0f; }
-
-// One wheel through a first-order lag toward `command`, against viscous and Coulomb
-// friction; `gain` is the lag's (1 - exp(-dt/tau)) / dt.
-float nextWheelRate(float rate, float command, float dt, float gain, const DriveConfig& robot) {
-    const float drive = gain * (command - rate);
-    const float direction = std::fabs(rate) > kRest      ? signOf(rate)
-                            : std::fabs(command) > kRest ? signOf(command)
-                                                         : 0.0f;
-    const float friction = direction * robot.coulombFriction;
-    // Static friction holds a wheel at rest until the drive overcomes it.
-    if (std::fabs(rate) <= kRest && std::fabs(friction) + 1e-6f >= std::fabs(drive)) {
-        return 0.0f;
-    }
-    float next = rate + dt * (drive - robot.viscousFriction * rate - friction);
-    // Without a command, friction stops the wheel; it never drives it backwards.
-    if (std::fabs(command) <= kRest && next * rate < 0.0f) {
-        next = 0.0f;
-    }
-    return next;
-}
+constexpr float kRest = 1e-4f;  // floor of the drive geometry
 
 struct BodyRates {
     float forward = 0.0f;  // m/s
@@ -51,14 +30,18 @@ BodyRates bodyRates(const DriveConfig& robot, const std::array<float, 4>& w) {
     return {r * 0.5f * (w[0] + w[1]), 0.0f, r / std::max(robot.trackWidth, kRest) * (w[1] - w[0])};
 }
 
+// A wheel whose motor is off has no drive: only its friction slows it.
+float coastGain(const DriveState& state, std::uint8_t port, float gain) {
+    return port < state.coasting.size() && state.coasting[port] ? 0.0f : gain;
+}
+
 }  // namespace
 
 void DriveSimulator::step(float dt) {
     if (!(dt > 0.0f)) {
         return;
     }
-    const float lag = std::exp(-dt / std::max(config.motorTimeConstant, kRest));
-    const float gain = (1.0f - lag) / std::max(dt, 1e-6f);
+    const float gain = lagGain(dt, config);
     const DrivenWheels wheels = drivenWheels(config);
     const SimPose before = state.pose;
     for (std::size_t i = 0; i < wheels.count; ++i) {
@@ -68,7 +51,7 @@ void DriveSimulator::step(float dt) {
         const float command = wheels.reversed[i] ? -target : target;
         const PositionMove* move = port < state.moves.size() && state.moves[port].active ? &state.moves[port] : nullptr;
         state.wheelRate[i] = move ? positionControlledRate(*move, config, state.wheelAngle[i], state.wheelRate[i], dt)
-                                  : nextWheelRate(state.wheelRate[i], command, dt, gain, config);
+                                  : nextWheelRate(state.wheelRate[i], command, dt, coastGain(state, port, gain), config);
         state.wheelAngle[i] += state.wheelRate[i] * dt;
     }
     settlePositionMoves(state, config, dt);

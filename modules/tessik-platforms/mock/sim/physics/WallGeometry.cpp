@@ -1,8 +1,12 @@
 #include "sim/physics/WallGeometry.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "sim/physics/RayHit.hpp"
 
@@ -15,6 +19,7 @@ namespace {
 constexpr float kBoundsPad = 0.01f;
 // Cells per wall at most (and a few more for tiny worlds), so a grid stays small.
 constexpr std::size_t kCellsPerWall = 4;
+constexpr double kEntriesPerWall = 8.0;
 constexpr std::size_t kSpareCells = 64;
 
 WallSegment prepared(const WorldShape& shape) {
@@ -109,17 +114,28 @@ void WallGeometry::buildGrid() {
     }
     Bounds all{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    // What the walls' cell entries come to in cells of size c, about: the cells a wall
+    // passes along its length, those its thickness covers, and one more.
+    double spans = 0.0;
+    double areas = 0.0;
     for (const WallBox& wall : wallList) {
         all = {std::min(all.minX, wall.minX), std::min(all.minY, wall.minY), std::max(all.maxX, wall.maxX),
                std::max(all.maxY, wall.maxY)};
+        spans += static_cast<double>(wall.maxX - wall.minX) + static_cast<double>(wall.maxY - wall.minY);
+        areas += 4.0 * static_cast<double>(wall.halfLength) * static_cast<double>(wall.halfThickness);
     }
+    const double walls = static_cast<double>(wallList.size());
+    auto entriesAt = [&](double size) { return spans / size + areas / (size * size) + walls; };
     const float width = all.maxX - all.minX;
     const float height = all.maxY - all.minY;
-    // About one wall per cell, with no more cells than a few per wall.
-    const std::size_t cellLimit = kCellsPerWall * wallList.size() + kSpareCells;
+    // About one wall per cell, with no more cells than a few per wall and no more entries
+    // than a few per wall: walls that cross the whole arena share coarser cells instead of
+    // each filling a row of fine ones.
+    const double cellLimit = static_cast<double>(kCellsPerWall) * walls + static_cast<double>(kSpareCells);
+    const double entryLimit = kEntriesPerWall * walls + static_cast<double>(kSpareCells);
     cellSize = std::max(std::sqrt(width * height / static_cast<float>(wallList.size())), 1.0f);
     auto cellsAcross = [this](float extent) { return std::max(1.0, std::ceil(static_cast<double>(extent / cellSize))); };
-    while (cellsAcross(width) * cellsAcross(height) > static_cast<double>(cellLimit)) {
+    while (cellsAcross(width) * cellsAcross(height) > cellLimit || entriesAt(cellSize) > entryLimit) {
         cellSize *= 1.5f;
     }
     columns = static_cast<int>(cellsAcross(width));
@@ -127,25 +143,80 @@ void WallGeometry::buildGrid() {
     originX = all.minX;
     originY = all.minY;
 
-    // Count, then fill: each wall goes into every cell its bounds meet.
-    cellStart.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) + 1, 0);
-    auto forCells = [this](const WallBox& wall, auto&& visit) {
-        for (int iy = cellY(wall.minY); iy <= cellY(wall.maxY); ++iy) {
-            for (int ix = cellX(wall.minX); ix <= cellX(wall.maxX); ++ix) {
-                visit(static_cast<std::size_t>(iy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(ix));
-            }
-        }
-    };
+    // Count, then fill: each wall goes into the cells its solid passes through. The counts
+    // are added up in 64 bits and checked before they index anything.
+    std::vector<std::size_t> counts(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) + 1, 0);
     for (const WallBox& wall : wallList) {
-        forCells(wall, [this](std::size_t cell) { ++cellStart[cell + 1]; });
+        forCellsOf(wall, [&counts](std::size_t cell) { ++counts[cell + 1]; });
     }
-    for (std::size_t cell = 1; cell < cellStart.size(); ++cell) {
-        cellStart[cell] += cellStart[cell - 1];
+    for (std::size_t cell = 1; cell < counts.size(); ++cell) {
+        counts[cell] += counts[cell - 1];
     }
+    if (counts.back() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error(fmt::format("the wall grid would hold {} entries, more than it can index", counts.back()));
+    }
+    cellStart.assign(counts.begin(), counts.end());
     cellWalls.resize(cellStart.back());
     std::vector<std::uint32_t> filled(cellStart.begin(), cellStart.end() - 1);
     for (std::uint32_t index = 0; index < wallList.size(); ++index) {
-        forCells(wallList[index], [&](std::size_t cell) { cellWalls[filled[cell]++] = index; });
+        forCellsOf(wallList[index], [&](std::size_t cell) { cellWalls[filled[cell]++] = index; });
+    }
+}
+
+template <class Visit>
+void WallGeometry::forCellsOf(const WallBox& wall, Visit&& visit) const {
+    // The wall's solid grown by the pad, as a convex outline in double precision.
+    const double along = static_cast<double>(wall.halfLength) + kBoundsPad;
+    const double across = static_cast<double>(wall.halfThickness) + kBoundsPad;
+    const double ax = wall.axisX;
+    const double ay = wall.axisY;
+    const double cx = wall.centerX;
+    const double cy = wall.centerY;
+    const std::array<std::array<double, 2>, 4> corners{{
+        {cx + ax * along - ay * across, cy + ay * along + ax * across},
+        {cx - ax * along - ay * across, cy - ay * along + ax * across},
+        {cx - ax * along + ay * across, cy - ay * along - ax * across},
+        {cx + ax * along + ay * across, cy + ay * along - ax * across},
+    }};
+    // A query finds its cell by float arithmetic; each row is taken a little wider than
+    // its cells, so a point the query puts in the row lies in the band looked at here.
+    const double slack = kBoundsPad + 4.0 * std::numeric_limits<float>::epsilon() *
+                                          (std::fabs(static_cast<double>(originY)) +
+                                           static_cast<double>(cellSize) * static_cast<double>(rows));
+    for (int iy = cellY(wall.minY), last = cellY(wall.maxY); iy <= last; ++iy) {
+        // The outer rows take everything beyond the grid, as cellY does.
+        const double low = iy == 0 ? -std::numeric_limits<double>::infinity()
+                                   : static_cast<double>(originY) + static_cast<double>(cellSize) * iy - slack;
+        const double high = iy == rows - 1 ? std::numeric_limits<double>::infinity()
+                                           : static_cast<double>(originY) + static_cast<double>(cellSize) * (iy + 1) + slack;
+        // The x-extent of the outline inside the band: its corners in the band and the
+        // points where its sides cross the band's edges.
+        double minX = std::numeric_limits<double>::infinity();
+        double maxX = -minX;
+        auto take = [&minX, &maxX](double x) {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+        };
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const auto& [x1, y1] = corners[i];
+            const auto& [x2, y2] = corners[(i + 1) % corners.size()];
+            if (y1 >= low && y1 <= high) {
+                take(x1);
+            }
+            for (const double edge : {low, high}) {
+                if ((y1 < edge) != (y2 < edge) && std::isfinite(edge)) {
+                    take(x1 + (x2 - x1) * (edge - y1) / (y2 - y1));
+                }
+            }
+        }
+        if (minX > maxX) {
+            continue;
+        }
+        const std::size_t row = static_cast<std::size_t>(iy) * static_cast<std::size_t>(columns);
+        const int to = cellX(static_cast<float>(std::min(maxX, static_cast<double>(wall.maxX))));
+        for (int ix = cellX(static_cast<float>(std::max(minX, static_cast<double>(wall.minX)))); ix <= to; ++ix) {
+            visit(row + static_cast<std::size_t>(ix));
+        }
     }
 }
 
@@ -188,6 +259,8 @@ void WallGeometry::wallsNear(const Bounds& area, std::vector<std::uint32_t>& nea
             });
         }
     }
+    // In index order, so nothing a caller does with them depends on the grid's cells.
+    std::sort(near.begin(), near.end());
 }
 
 float WallGeometry::castRay(float x, float y, float c, float s, float range) const {

@@ -56,6 +56,10 @@ struct Bounds {
 
 class WallGeometry {
 public:
+    // The most walls a world may hold (checkWorld refuses more). The grid keeps a few
+    // entries per wall, however long the walls, so this bounds its memory too.
+    static constexpr std::size_t kWallLimit = 1'000'000;
+
     WallGeometry() = default;
     explicit WallGeometry(const SimWorld& world);
     // Each segment a thin wall of its own (shape = its index), for callers that hold segments.
@@ -64,9 +68,12 @@ public:
     const std::vector<WallSegment>& segments() const { return segmentList; }
     const std::vector<WallBox>& walls() const { return wallList; }
     bool empty() const { return segmentList.empty(); }
+    // How many (cell, wall) entries the grid holds: a few per wall.
+    std::size_t gridEntries() const { return cellWalls.size(); }
 
-    // Puts into `near` (cleared first) the index of every wall whose bounds meet `area`,
-    // each once. `near` keeps its capacity, so a reused list stops allocating.
+    // Puts into `near` (cleared first), each once and in order, the index of every wall whose solid
+    // meets `area`, and of no wall whose bounds miss it; some listed walls may pass near
+    // the area without meeting it. `near` keeps its capacity, so a reused list stops allocating.
     void wallsNear(const Bounds& area, std::vector<std::uint32_t>& near) const;
 
     // Distance from (x, y) along the unit direction (c, s) to the nearest segment, or
@@ -77,6 +84,9 @@ public:
 private:
     void addWall(const WallBox& box);
     void buildGrid();
+    // Calls visit(cell) for each grid cell the wall's solid (grown by a little) passes through.
+    template <class Visit>
+    void forCellsOf(const WallBox& wall, Visit&& visit) const;
     int cellX(float x) const;
     int cellY(float y) const;
     std::uint32_t nextMark() const;

@@ -10,6 +10,7 @@
 
 #include "sim/physics/Bumper.hpp"
 #include "sim/physics/Trail.hpp"
+#include "sim/physics/WallGeometry.hpp"
 #include "sim/services/VirtualClock.hpp"
 
 namespace tessik::sim {
@@ -30,6 +31,7 @@ constexpr Range kMount{"", "cm", -500.0f, 500.0f};
 constexpr Range kSensorAngle{"", "rad", -kTurn, kTurn};
 constexpr Range kFieldOfView{"", "rad", 0.0f, kTurn};
 constexpr Range kSensorRange{"", "cm", 0.1f, 1e4f};
+constexpr Range kSensorNoise{"", "", 0.0f, 1023.0f};  // reading counts, as wide as a reading
 
 [[noreturn]] void refuse(std::string message) { throw std::invalid_argument(std::move(message)); }
 
@@ -120,6 +122,11 @@ void checkShape(const WorldShape& shape) {
 void checkWorld(const SimWorld& world) {
     requireWithin(world.width, kWorldSize, "arena width");
     requireWithin(world.height, kWorldSize, "arena height");
+    const auto walls = static_cast<std::size_t>(std::count_if(
+        world.shapes.begin(), world.shapes.end(), [](const WorldShape& shape) { return shape.kind == ShapeKind::Wall; }));
+    if (walls > WallGeometry::kWallLimit) {
+        refuse(fmt::format("a world holds at most {} walls, not {}", WallGeometry::kWallLimit, walls));
+    }
     for (const WorldShape& shape : world.shapes) {
         checkShape(shape);
     }
@@ -150,6 +157,7 @@ void checkSensor(const SensorPlacement& sensor) {
     requireWithin(mount.fieldOfView, kFieldOfView, "sensor field_of_view");
     requireWithin(mount.mountAngle, kSensorAngle, "sensor angle");
     requireWithin(mount.range, kSensorRange, "sensor range");
+    requireWithin(mount.noise, kSensorNoise, "sensor noise");
 }
 
 void checkSensors(const std::vector<SensorPlacement>& sensors) {

@@ -201,7 +201,7 @@ void addRobot(Picture& picture, const DriveConfig& config, const SimPose& pose) 
 
     const std::vector<WorldShape> segments = collisionSegments(config.world);
     for (const auto& [port, mount] : config.sensors) {
-        const SimPose spot = composePose(pose, mount.mountX - config.pivotX, mount.mountY - config.pivotY, 0.0f);
+        const SimPose spot = chassisPoint(pose, config, mount.mountX, mount.mountY);
         if (mount.kind == SensorKind::DistanceSensor) {
             const float direction = mount.mountAngle + pose.heading;
             const float reach = castRay(spot.x, spot.y, direction, mount.range, segments);

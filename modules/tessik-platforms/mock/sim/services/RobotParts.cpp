@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "sim/physics/Bumper.hpp"
+#include "sim/physics/WheelModel.hpp"
+#include "sim/services/VirtualClock.hpp"
 
 namespace tessik::sim {
 
@@ -75,6 +77,10 @@ void applyBumpers(DriveConfig& robot, const std::vector<BumpPlacement>& bumpers)
         }
         robot.bumpers[static_cast<std::uint8_t>(bumper.port)] = std::move(mount);
     }
+}
+
+float topSpeed(const DriveConfig& robot) {
+    return robot.wheelRadius * topWheelRate(robot, static_cast<float>(VirtualClock::kMaxSlice));
 }
 
 DriveConfig assembleConfig(const DriveConfig& robot, const SimWorld& world, const SimPose& start, std::uint32_t seed) {

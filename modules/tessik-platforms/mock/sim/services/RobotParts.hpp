@@ -44,6 +44,10 @@ void applySensors(DriveConfig& robot, const std::vector<SensorPlacement>& sensor
 std::vector<BumpPlacement> bumpPlacements(const DriveConfig& robot);
 void applyBumpers(DriveConfig& robot, const std::vector<BumpPlacement>& bumpers);  // checked by checkBumpers first
 
+// m/s the robot settles at driving straight ahead with every wheel at 100 %, in steps
+// of the virtual clock's largest slice.
+float topSpeed(const DriveConfig& robot);
+
 // The robot put into `world`, starting at `start`, with its BEMF noise seeded by `seed`.
 DriveConfig assembleConfig(const DriveConfig& robot, const SimWorld& world, const SimPose& start, std::uint32_t seed);
 

@@ -25,10 +25,37 @@ void requireTime(double seconds, std::string_view what) {
 
 }  // namespace
 
+// A microsecond of slack absorbs the rounding of steps summed in 32-bit floats, so an
+// event at 2 s is due after forty steps of 0.05 s or a hundred of 0.02 s.
+bool ScriptedInputs::due(const Event& event) const {
+    constexpr double kSlack = 1e-6;
+    return event.time <= time + kSlack;
+}
+
+void ScriptedInputs::apply(Channel& channel, const Event& event) {
+    if (!channel.current || event.after(*channel.current)) {
+        channel.current = event;
+    }
+}
+
+ScriptedInputs::Channel& ScriptedInputs::channel(Input input, std::uint8_t port) {
+    return input == Input::Digital ? digitalPorts[port] : analogPorts[port];
+}
+
 void ScriptedInputs::advance(float dt) {
     if (dt > 0.0f) {
         time += dt;
     }
+    auto settle = [this](auto& ports) {
+        for (Channel& input : ports) {
+            while (!input.pending.empty() && due(input.pending.top())) {
+                apply(input, input.pending.top());
+                input.pending.pop();
+            }
+        }
+    };
+    settle(digitalPorts);
+    settle(analogPorts);
 }
 
 // A time already past counts as now, so that the event overrides what is in force.
@@ -41,7 +68,13 @@ double ScriptedInputs::startTime(std::optional<double> at) const {
 }
 
 void ScriptedInputs::schedule(Input input, int port, std::uint16_t value, double at) {
-    events.push_back({at, input, static_cast<std::uint8_t>(port), value});
+    const Event event{at, scripted++, value};
+    Channel& target = channel(input, static_cast<std::uint8_t>(port));
+    if (due(event)) {
+        apply(target, event);
+    } else {
+        target.pending.push(event);
+    }
 }
 
 void ScriptedInputs::setDigital(int port, bool value, std::optional<double> at) {
@@ -67,22 +100,17 @@ void ScriptedInputs::press(int port, std::optional<double> at, double duration) 
     schedule(Input::Digital, port, 0, start + duration);
 }
 
-// The latest event due for the port; of events due at the same time, the one scripted
-// last. A microsecond of slack absorbs the rounding of steps summed in 32-bit floats,
-// so an event at 2 s is due after forty steps of 0.05 s or a hundred of 0.02 s.
+// The latest event due for the port; of events due at the same time, the one scripted last.
 std::optional<std::uint16_t> ScriptedInputs::valueNow(Input input, std::uint8_t port) const {
-    constexpr double kSlack = 1e-6;
-    const Event* latest = nullptr;
-    for (const Event& event : events) {
-        if (event.input == input && event.port == port && event.time <= time + kSlack &&
-            (latest == nullptr || event.time >= latest->time)) {
-            latest = &event;
-        }
-    }
-    if (latest == nullptr) {
+    const bool digitalInput = input == Input::Digital;
+    if (port >= (digitalInput ? digitalPorts.size() : analogPorts.size())) {
         return std::nullopt;
     }
-    return latest->value;
+    const Channel& read = digitalInput ? digitalPorts[port] : analogPorts[port];
+    if (!read.current) {
+        return std::nullopt;
+    }
+    return read.current->value;
 }
 
 std::optional<bool> ScriptedInputs::digital(std::uint8_t port) const {

@@ -3,9 +3,11 @@
 // input set by hand, now or at a given simulated time. The simulator's own time is the
 // sum of its steps, so a script repeats exactly on the virtual clock.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <queue>
 #include <vector>
 
 namespace tessik::sim {
@@ -35,18 +37,34 @@ public:
 private:
     enum class Input : std::uint8_t { Digital, Analog };
     struct Event {
-        double time;  // s
-        Input input;
-        std::uint8_t port;
+        double time;         // s
+        std::uint64_t order;  // how many were scripted before it
         std::uint16_t value;
+        // The later of two events due is the one in force: later in time, or at the same
+        // time scripted later.
+        bool after(const Event& other) const { return time != other.time ? time > other.time : order > other.order; }
+    };
+    struct Later {
+        bool operator()(const Event& a, const Event& b) const { return a.after(b); }
+    };
+    // One port's script: the value in force and the events still to come, soonest first.
+    // An event leaves the queue once due, so reads never look at the past.
+    struct Channel {
+        std::optional<Event> current;
+        std::priority_queue<Event, std::vector<Event>, Later> pending;
     };
 
     double startTime(std::optional<double> at) const;
     void schedule(Input input, int port, std::uint16_t value, double at);
+    Channel& channel(Input input, std::uint8_t port);
+    bool due(const Event& event) const;
+    static void apply(Channel& channel, const Event& event);
     std::optional<std::uint16_t> valueNow(Input input, std::uint8_t port) const;
 
     double time = 0.0;
-    std::vector<Event> events;  // in the order they were scripted
+    std::uint64_t scripted = 0;
+    std::array<Channel, kDigitalPorts> digitalPorts;
+    std::array<Channel, kAnalogPorts> analogPorts;
 };
 
 }  // namespace tessik::sim

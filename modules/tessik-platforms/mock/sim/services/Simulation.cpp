@@ -33,6 +33,7 @@ public:
     void setMotorVelocity(std::uint8_t port, std::int32_t velocity) override {
         target->setMotorVelocity(port, velocity);
     }
+    void coastMotor(std::uint8_t port) override { target->coastMotor(port); }
     std::int32_t motorPosition(std::uint8_t port) override { return target->motorPosition(port); }
     std::int32_t motorBemf(std::uint8_t port) override { return target->motorBemf(port); }
     std::optional<std::uint16_t> analogValue(std::uint8_t port) override {

@@ -20,6 +20,7 @@ struct FakeSimulator : ISimulator {
     std::vector<float> steps;
     std::vector<std::pair<int, int>> percents;
     std::vector<std::pair<int, int>> velocities;
+    std::vector<int> coasting;
     SimPose currentPose{};
     float rate = 0.0f;
     std::optional<std::uint16_t> analog;
@@ -27,6 +28,7 @@ struct FakeSimulator : ISimulator {
     void step(float dt) override { steps.push_back(dt); }
     void setMotorPercent(std::uint8_t port, std::int32_t percent) override { percents.emplace_back(port, percent); }
     void setMotorVelocity(std::uint8_t port, std::int32_t velocity) override { velocities.emplace_back(port, velocity); }
+    void coastMotor(std::uint8_t port) override { coasting.push_back(port); }
     std::int32_t motorPosition(std::uint8_t port) override { return 1000 + port; }
     std::int32_t motorBemf(std::uint8_t port) override { return -7 - port; }
     std::optional<std::uint16_t> analogValue(std::uint8_t) override { return analog; }
@@ -128,12 +130,25 @@ TEST_F(MockStateTest, VelocityCommandsStoreDirectionAndMagnitude) {
     EXPECT_EQ(fake.velocities[0], std::make_pair(1, -300));
 }
 
+// Power off is a stop in the record, and a coast rather than a 0 % command to the simulator.
+TEST_F(MockStateTest, CoastingRecordsAStopAndLetsTheSimulatorCoast) {
+    auto& fake = attachFake();
+    state.setMotorCommand(2, MotorDirection::Forward, 400);
+    state.coastMotor(2);
+    EXPECT_EQ(state.motorRecord(2).direction, MotorDirection::Stopped);
+    EXPECT_EQ(state.motorRecord(2).magnitude, 0u);
+    EXPECT_EQ(fake.coasting, std::vector<int>{2});
+    EXPECT_EQ(fake.percents, (std::vector<std::pair<int, int>>{{2, 100}}));
+}
+
 TEST_F(MockStateTest, MotorPortsAboveThreeAreIgnored) {
     auto& fake = attachFake();
     state.setMotorCommand(4, MotorDirection::Forward, 400);
     state.setMotorVelocity(4, 100);
+    state.coastMotor(4);
     EXPECT_TRUE(fake.percents.empty());
     EXPECT_TRUE(fake.velocities.empty());
+    EXPECT_TRUE(fake.coasting.empty());
     EXPECT_EQ(state.motorPosition(4), 0);
     EXPECT_EQ(state.motorBemf(4), 0.0f);
 }

@@ -1,6 +1,8 @@
 // Drive simulator costs by wall count, the robot circling clear of the walls (see
 // BenchSupport.hpp): one step, and one distance reading, among 10 thick walls and among
-// 1000 small scattered ones; and, for scale, a step with no walls at all.
+// 1000 small scattered ones; and, for scale, a step with no walls at all. Also what making
+// a simulator costs among 10,000 walls that each cross a 1000 cm arena corner to corner,
+// against 10,000 short ones there.
 // Prints its rows as a JSON list; `--quick` runs fewer steps.
 
 #include <cstring>
@@ -66,6 +68,37 @@ double readNanoseconds(int walls, Walls kind, int steps) {
     return (seconds - placeSeconds) / (2.0 * steps) * 1e9;
 }
 
+// 10,000 walls in a 1000 cm square arena: along its diagonals (each one's bounds cover
+// the arena), or short ones (2-6 cm) scattered over it.
+DriveConfig tenThousandWalls(bool crossing) {
+    constexpr int kCount = 10'000;
+    constexpr float kSize = 1000;
+    DriveConfig robot;
+    robot.world = {kSize, kSize, {}};
+    std::mt19937 engine(42);
+    auto uniform = [&engine](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(engine); };
+    for (int i = 0; i < kCount; ++i) {
+        if (crossing) {
+            const float offset = static_cast<float>(i) / kCount;
+            const float y1 = i % 2 == 0 ? offset : kSize - offset;
+            robot.world.shapes.push_back({ShapeKind::Wall, 0, y1, kSize, kSize - y1, 0});
+        } else {
+            const float x = uniform(0, kSize);
+            const float y = uniform(0, kSize);
+            const float angle = uniform(-3.14f, 3.14f);
+            const float length = uniform(2, 6);
+            robot.world.shapes.push_back(
+                {ShapeKind::Wall, x, y, x + length * std::cos(angle), y + length * std::sin(angle), 0});
+        }
+    }
+    return robot;
+}
+
+// Milliseconds to make a simulator of `robot` (its walls prepared for the steps).
+double makeMilliseconds(const DriveConfig& robot) {
+    return medianSeconds(5, [&] { gSink = static_cast<unsigned>(DriveSimulator(robot).pose().x); }) * 1e3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +120,12 @@ int main(int argc, char** argv) {
     rows.push_back({tenRead, tenReads, "ns/read", 0, ""});
     rows.push_back({"distance read, 1000 small scattered walls", thousandReads, "ns/read", thousandReads / tenReads,
                     tenRead});
+
+    const std::string shortWalls = "make a simulator, 10,000 short walls";
+    const double shortMs = makeMilliseconds(tenThousandWalls(false));
+    const double crossingMs = makeMilliseconds(tenThousandWalls(true));
+    rows.push_back({shortWalls, shortMs, "ms", 0, ""});
+    rows.push_back({"make a simulator, 10,000 walls crossing the arena", crossingMs, "ms", crossingMs / shortMs, shortWalls});
     print("drive_sim", rows);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -40,15 +41,18 @@ TEST(MotorCommandTest, PortsAboveThreeAreIgnored) {
     EXPECT_EQ(sim.state.targetRate, (std::array<float, 4>{}));
 }
 
-TEST(MotorCommandTest, VelocityIsScaledByTheTickScalesWithoutAClamp) {
+TEST(MotorCommandTest, VelocityIsScaledByTheTickScalesUpToTheMotorsFullRate) {
     DriveConfig robot;
     robot.radPerTick = 0.01f;
     robot.ticksPerSecondPerBemf = 2;
+    robot.maxWheelRate = 20;
     DriveSimulator sim(robot);
     sim.setMotorVelocity(1, -300);
     EXPECT_FLOAT_EQ(sim.state.targetRate[1], -6);
     sim.setMotorVelocity(1, 100000);
-    EXPECT_FLOAT_EQ(sim.state.targetRate[1], 2000);
+    EXPECT_FLOAT_EQ(sim.state.targetRate[1], 20);
+    sim.setMotorVelocity(1, -100000);
+    EXPECT_FLOAT_EQ(sim.state.targetRate[1], -20);
 }
 
 class ReadbackTest : public ::testing::Test {
@@ -122,6 +126,63 @@ TEST_F(ReadbackTest, BemfNoiseMeanIsABiasScaledLikeTheSpread) {
     EXPECT_EQ(sim.motorBemf(0), 16);
     sim.config.bemfNoiseScale = 0;  // off again
     EXPECT_EQ(sim.motorBemf(0), 10);
+}
+
+// A distance sensor 30 cm before a wall on port 2, a line sensor off any line on port 0.
+DriveConfig noisyRobot(float noise, std::uint32_t seed) {
+    DriveConfig robot;
+    robot.seed = seed;
+    robot.world.shapes.push_back({ShapeKind::Wall, 30, -50, 30, 50, 0});
+    robot.sensors[2] = {SensorKind::DistanceSensor, "front"};
+    robot.sensors[2].noise = noise;
+    robot.sensors[0] = {SensorKind::LineSensor, "floor"};
+    robot.sensors[0].noise = noise;
+    return robot;
+}
+
+std::vector<std::uint16_t> readings(DriveSimulator& sim, std::uint8_t port, int count) {
+    std::vector<std::uint16_t> values;
+    for (int i = 0; i < count; ++i) {
+        values.push_back(*sim.analogValue(port));
+    }
+    return values;
+}
+
+// 30 cm from the wall the curve gives 279.3; readings are truncated, so a noiseless one
+// reads 279 and a noisy one averages half a count below the curve.
+TEST(SensorNoiseTest, SpreadsReadingsByTheMountsNoiseAroundTheCurve) {
+    DriveSimulator sim(noisyRobot(6, 1));
+    const std::vector<std::uint16_t> values = readings(sim, 2, 4000);
+    double sum = 0;
+    double squares = 0;
+    for (const std::uint16_t v : values) {
+        sum += v;
+        squares += static_cast<double>(v) * v;
+    }
+    const double mean = sum / values.size();
+    const double spread = std::sqrt(squares / values.size() - mean * mean);
+    const double e = 30 * 0.0444 - 1.2222;
+    EXPECT_NEAR(mean, 307.75 - e * 279.3 + e * e * 180.9 - 0.5, 0.4);
+    EXPECT_NEAR(spread, 6.0, 0.3);
+
+    // Clamped to the reading's range: off a line reads 1023 at most.
+    const std::vector<std::uint16_t> line = readings(sim, 0, 200);
+    EXPECT_EQ(*std::max_element(line.begin(), line.end()), 1023);
+    EXPECT_LT(*std::min_element(line.begin(), line.end()), 1023);
+}
+
+TEST(SensorNoiseTest, RepeatsFromTheSeedAndIsOffAtZero) {
+    DriveSimulator a(noisyRobot(6, 1)), b(noisyRobot(6, 1)), c(noisyRobot(6, 2)), exact(noisyRobot(0, 1));
+    EXPECT_EQ(readings(a, 2, 50), readings(b, 2, 50));
+    EXPECT_NE(readings(a, 2, 50), readings(c, 2, 50));
+    EXPECT_EQ(readings(exact, 2, 50), std::vector<std::uint16_t>(50, 279));
+
+    // The sensors' noise draws apart from the BEMF noise: reading BEMF leaves it as it was.
+    DriveConfig robot = noisyRobot(6, 1);
+    robot.bemfNoiseScale = 3;
+    DriveSimulator d(robot), e(robot);
+    d.motorBemf(0);
+    EXPECT_EQ(readings(d, 2, 50), readings(e, 2, 50));
 }
 
 TEST(PlacementTest, StartsAtTheFirstStartPoseAndMovesToNamedOnes) {

@@ -15,19 +15,23 @@ using tessik::sim::testing::wall;
 
 constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
 
-TEST(FootprintBoxTest, PlacesTheCentreBehindThePivotAndToItsLeft) {
+// The pose point sits 5 cm ahead of and 3 cm left of the chassis origin, so the
+// footprint's centre is 5 cm behind it and 3 cm to its right, where a sensor mounted at
+// the chassis origin sits too.
+TEST(FootprintBoxTest, PlacesTheCentreWhereTheChassisOriginIs) {
     DriveConfig robot = boxRobot(30, 20);
     robot.pivotX = 5;
     robot.pivotY = 3;
 
     const FootprintBox ahead = footprintBox({10, 20, 0}, robot);
     EXPECT_FLOAT_EQ(ahead.centerX, 5);
-    EXPECT_FLOAT_EQ(ahead.centerY, 23);  // +pivotY: to the left of the pose point
+    EXPECT_FLOAT_EQ(ahead.centerY, 17);
     EXPECT_FLOAT_EQ(ahead.halfLength, 15);
     EXPECT_FLOAT_EQ(ahead.halfWidth, 10);
 
+    // Facing +y, behind is -y and right is +x.
     const FootprintBox up = footprintBox({10, 20, kHalfPi}, robot);
-    EXPECT_NEAR(up.centerX, 7, 1e-5);
+    EXPECT_NEAR(up.centerX, 13, 1e-5);
     EXPECT_NEAR(up.centerY, 15, 1e-5);
     EXPECT_NEAR(up.forwardX, 0, 1e-6);
     EXPECT_NEAR(up.forwardY, 1, 1e-6);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
+#include <string>
 
 #include "sim/physics/DriveSimulator.hpp"
 #include "sim/physics/ImuModel.hpp"
@@ -89,3 +91,41 @@ TEST(ImuModelTest, TheSameSeedDriftsTheSameWay) {
 }
 
 }  // namespace
+
+struct LongRun {
+    std::string name;
+    std::int32_t left;  // percent
+    std::int32_t right;
+    int minutes;
+};
+
+void PrintTo(const LongRun& run, std::ostream* os) { *os << run.name; }
+
+class ImuLongRunTest : public ::testing::TestWithParam<LongRun> {};
+
+// The heading the firmware integrates against the body's turn summed in double from the
+// simulated yaw rate: apart only by the gyro's random walk (about 0.14 degrees over a
+// minute, growing with the square root of the time), not by rounding that grows with
+// every turn.
+TEST_P(ImuLongRunTest, TheHeadingKeepsWithinTheGyroDrift) {
+    const LongRun& run = GetParam();
+    DriveConfig robot;
+    robot.seed = 5;
+    DriveSimulator sim(robot);
+    sim.setMotorPercent(0, run.left);
+    sim.setMotorPercent(1, run.right);
+    constexpr float kDt = 0.05f;
+    double turned = 0.0;
+    for (int i = 0; i < run.minutes * 60 * 20; ++i) {
+        sim.step(kDt);
+        turned += static_cast<double>(sim.yawRate()) * kDt;
+    }
+    const double drift = 0.14 * std::sqrt(static_cast<double>(run.minutes));  // degrees, one standard deviation
+    const double off = (static_cast<double>(sim.imu().heading) - turned) * 180.0 / std::numbers::pi;
+    EXPECT_LT(std::fabs(off), 4.0 * drift) << "turned " << turned << " rad";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ImuLongRunTest,
+                         ::testing::Values(LongRun{"SpinningHalfAnHour", -100, 100, 30},
+                                           LongRun{"CirclingAnHour", 60, 100, 60}),
+                         [](const auto& info) { return info.param.name; });

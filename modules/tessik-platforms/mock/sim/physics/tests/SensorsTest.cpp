@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "SimTestSupport.hpp"
 #include "sim/physics/Sensors.hpp"
+#include "sim/physics/WallGeometry.hpp"
 
 namespace {
 
@@ -117,7 +120,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RayCase{"AtTheSecondEndPoint", wall(30, -5, 30, 0), 30},
                       RayCase{"JustMissingTheEnd", wall(30, 0.001f, 30, 5), 100},
                       RayCase{"Behind", wall(-30, -5, -30, 5), 100}, RayCase{"BeyondRange", wall(130, -5, 130, 5), 100},
-                      RayCase{"Parallel", wall(10, 0, 50, 0), 100}, RayCase{"ZeroLength", wall(30, 0, 30, 0), 100}),
+                      RayCase{"EndOn", wall(10, 0, 50, 0), 10}, RayCase{"EndOnBehind", wall(-50, 0, -10, 0), 100},
+                      RayCase{"ParallelBeside", wall(10, 0.01f, 50, 0.01f), 100},
+                      RayCase{"ZeroLength", wall(30, 0, 30, 0), 100}),
+    [](const auto& info) { return info.param.name; });
+
+struct EndOnCase {
+    std::string name;
+    float x, y, angle;  // the ray
+    WorldShape wall;
+    float distance;  // to the wall's nearer end, or 200 (the range) for none
+};
+
+void PrintTo(const EndOnCase& c, std::ostream* os) { *os << c.name; }
+
+class EndOnRayTest : public ::testing::TestWithParam<EndOnCase> {};
+
+// A thin wall seen exactly end-on, along directions whose sine and cosine floats give
+// only nearly: it is seen at its nearer end, through the world's grid as over the plain
+// segment list, as the robot driving along that line would meet it.
+TEST_P(EndOnRayTest, SeesAThinWallAtItsNearerEnd) {
+    const EndOnCase& c = GetParam();
+    const SimWorld world{0, 0, {c.wall}};
+    const WallGeometry walls(world);
+    EXPECT_NEAR(castRay(c.x, c.y, c.angle, 200, collisionSegments(world)), c.distance, 1e-3);
+    EXPECT_NEAR(walls.castRay(c.x, c.y, std::cos(c.angle), std::sin(c.angle), 200), c.distance, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, EndOnRayTest,
+    ::testing::Values(EndOnCase{"East", 0, 50, 0, wall(100, 50, 180, 50), 100},
+                      EndOnCase{"West", 300, 50, kPi, wall(100, 50, 180, 50), 120},
+                      EndOnCase{"North", 50, 0, kPi / 2, wall(50, 30, 50, 90), 30},
+                      EndOnCase{"South", 50, 100, -kPi / 2, wall(50, 30, 50, 90), 10},
+                      EndOnCase{"Diagonal", 0, 0, kPi / 4, wall(10, 10, 40, 40), std::hypot(10.0f, 10.0f)},
+                      EndOnCase{"FromInside", 120, 50, 0, wall(100, 50, 180, 50), 0},
+                      EndOnCase{"LookingAway", 190, 50, 0, wall(100, 50, 180, 50), 200}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CastRayTest, KeepsTheNearestOfSeveralSegments) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/physics/DriveSimulator.hpp"
+#include "sim/physics/WallGeometry.hpp"
 #include "sim/services/ConfigCheck.hpp"
 
 namespace {
@@ -57,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"NegativeNoise", [](DriveConfig& c) { c.bemfNoiseScale = -0.5f; }, "bemf_noise must be from 0 to 10000 BEMF units (got -0.5)"},
         BadConfig{"SensorPort", [](DriveConfig& c) { c.sensors[6] = {}; }, "sensor port 6 is outside the analog ports 0-5"},
         BadConfig{"SensorRange", [](DriveConfig& c) { c.sensors[1].range = 0; }, "sensor range must be from 0.1 to 10000 cm (got 0)"},
+        BadConfig{"SensorNoise", [](DriveConfig& c) { c.sensors[1].noise = -0.5f; }, "sensor noise must be from 0 to 1023 (got -0.5)"},
         BadConfig{"SensorKind", [](DriveConfig& c) { c.sensors[1].kind = static_cast<SensorKind>(2); }, "unknown sensor kind 2"},
         // The default footprint: 20 cm long, 18 cm wide, centred on the pose point.
         BadConfig{"BumpPort", [](DriveConfig& c) { c.bumpers[16] = {"", BumpSide::Front}; },
@@ -78,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "line thickness must be from 0 to 10000 cm (got -2)"},
         BadConfig{"ShapeKind", [](DriveConfig& c) { c.world.shapes.push_back({static_cast<ShapeKind>(5)}); },
                   "unknown shape kind 5"},
+        // Floor lines do not count: only walls go into the wall grid.
+        BadConfig{"MoreWallsThanTheLimit", [](DriveConfig& c) {
+                      c.world.shapes.assign(WallGeometry::kWallLimit + 1, {ShapeKind::Wall, 0, 0, 10, 10, 0});
+                      c.world.shapes.push_back({ShapeKind::Line, 0, 0, 1, 1, 1});
+                  }, "a world holds at most 1000000 walls, not 1000001"},
         BadConfig{"ArenaHeight", [](DriveConfig& c) { c.world.height = kNan; }, "arena height"},
         BadConfig{"ThreeMetreWheel", [](DriveConfig& c) { c.wheelRadius = 3; }, "wheel_radius must be from 0.005 to 0.5 m (got 3)"},
         BadConfig{"SensorTurnedNinetyRad", [](DriveConfig& c) { c.sensors[1].mountAngle = 90; },

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <random>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -62,6 +66,51 @@ struct BadScript {
 };
 
 class BadScriptTest : public ::testing::TestWithParam<BadScript> {};
+
+// The rule in its plainest form: of every value scripted for the port whose time is due,
+// the latest; of those due at the same time, the one scripted last.
+struct Scripted {
+    double time;
+    int port;
+    int value;
+};
+
+std::optional<std::uint16_t> latestDue(const std::vector<Scripted>& script, int port, double now) {
+    const Scripted* latest = nullptr;
+    for (const Scripted& s : script) {
+        if (s.port == port && s.time <= now + 1e-6 && (latest == nullptr || s.time >= latest->time)) {
+            latest = &s;
+        }
+    }
+    return latest ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(latest->value)) : std::nullopt;
+}
+
+// Values that have played are let go, so a read costs the same after 10 values and after
+// 100,000; what each read returns is what the plain rule gives, for scripts made in any
+// order, in the past, now, at equal times, and between steps.
+TEST(ScriptedInputsTest, ReadsGiveTheLatestDueValueOfAnyScript) {
+    std::mt19937 engine(17);
+    ScriptedInputs inputs;
+    std::vector<Scripted> script;
+    for (int step = 0; step < 2000; ++step) {
+        for (int n = std::uniform_int_distribution<int>(0, 3)(engine); n > 0; --n) {
+            const int port = std::uniform_int_distribution<int>(0, 2)(engine);
+            const int value = std::uniform_int_distribution<int>(0, 1023)(engine);
+            // Now, a time already past, a coarse future time that others share, or none.
+            const int kind = std::uniform_int_distribution<int>(0, 3)(engine);
+            const std::optional<double> at = kind == 0 ? std::nullopt
+                                           : kind == 1 ? std::optional<double>(inputs.now() / 2)
+                                                       : std::optional<double>(inputs.now() + std::uniform_int_distribution<int>(0, 20)(engine) * 0.05);
+            inputs.setAnalog(port, value, at);
+            script.push_back({at ? std::max(*at, inputs.now()) : inputs.now(), port, value});
+        }
+        inputs.advance(0.02f);
+        for (int port = 0; port < 3; ++port) {
+            ASSERT_EQ(inputs.analog(static_cast<std::uint8_t>(port)), latestDue(script, port, inputs.now()))
+                << "port " << port << " at step " << step;
+        }
+    }
+}
 
 TEST_P(BadScriptTest, IsRefusedNamingTheArgumentAndItsRange) {
     ScriptedInputs inputs;
