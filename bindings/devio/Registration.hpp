@@ -13,5 +13,6 @@ void registerOdometryBridge(pybind11::module_& m);  // IOdometryBridge, Odometry
 void registerPlatform(pybind11::module_& m);        // the devio.platform submodule
 void registerSim(pybind11::module_& m);             // the devio.sim submodule
 void registerWatchdog(pybind11::module_& m);        // the signal watchdog's hooks in the interpreter
+void registerLogging(pybind11::module_& m);         // the console's log level
 
 }  // namespace tessik::bindings::devio

@@ -22,6 +22,7 @@ void registerDevio(py::module_& m) {
     reg::registerPlatform(m);
     reg::registerSim(m);
     reg::registerWatchdog(m);
+    reg::registerLogging(m);
 }
 
 PyModuleDef devioDef{};

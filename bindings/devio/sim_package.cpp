@@ -46,9 +46,27 @@ void registerSimPackage(py::module_& devio, py::module_& sim) {
     sim.attr("__spec__") = record;
     py::module_::import("sys").attr("modules")["devio.sim"] = sim;
 
-    // Names of the Python half (the runner, virtual time, ...) come from devio.sim._api.
+    // Names of the Python half (the runner, virtual time, ...) come from devio.sim._api;
+    // so do __all__ and dir(), which help() reads, so that they list those names too.
+    py::handle module = sim;
+    auto publicNames = [module] {
+        py::list names;
+        for (const auto& item : module.attr("__dict__").cast<py::dict>()) {
+            const auto name = item.first.cast<std::string>();
+            if (name.rfind('_', 0) != 0) {
+                names.append(item.first);
+            }
+        }
+        for (const auto& name : py::module_::import("devio.sim._api").attr("__all__")) {
+            names.append(name);
+        }
+        return names;
+    };
     sim.attr("__getattr__") = py::cpp_function(
-        [](const std::string& name) -> py::object {
+        [publicNames](const std::string& name) -> py::object {
+            if (name == "__all__") {
+                return publicNames();
+            }
             if (name.size() < 4 || name.rfind("__", 0) != 0) {
                 auto api = py::module_::import("devio.sim._api");
                 if (py::hasattr(api, name.c_str())) {
@@ -58,6 +76,11 @@ void registerSimPackage(py::module_& devio, py::module_& sim) {
             throw py::attribute_error("module 'devio.sim' has no attribute '" + name + "'");
         },
         py::arg("name"));
+    sim.attr("__dir__") = py::cpp_function([module, publicNames] {
+        py::list names = py::list(module.attr("__dict__"));
+        names.attr("extend")(publicNames());
+        return py::module_::import("builtins").attr("sorted")(py::module_::import("builtins").attr("set")(names));
+    });
 }
 
 }  // namespace tessik::bindings::devio

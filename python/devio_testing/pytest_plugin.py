@@ -16,7 +16,8 @@ simulator, and resets it again afterwards.
 
 When a test that uses `devio_sim` fails, the picture and the replay of its run are saved
 into the folder given by `--devio-evidence` (default: devio-evidence in the directory
-pytest was started from) and named in the failure report.
+pytest was started from) and named in the failure report. The replay's title names the
+test, its error and the seed, and charts what the test traced with devio.sim.trace.
 """
 
 import hashlib
@@ -67,14 +68,21 @@ def devio_clean():
     _sim().reset_mock_state()
 
 
+_TRACES = pytest.StashKey[tuple]()  # (seed, traces) of the test's devio_sim
+
+
 @pytest.fixture
-def devio_sim(devio_clean, devio_robot, devio_world, devio_start, devio_seed):
+def devio_sim(request, devio_clean, devio_robot, devio_world, devio_start, devio_seed):
     """An attached Simulator on a VirtualClock; advance time with `devio_sim.clock.advance(seconds)`."""
+    from devio.sim._trace import recording
+
     sim = _sim()
     sim.seed_noise(devio_seed)
     simulator = sim.Simulator(devio_robot, devio_world, devio_start, seed=devio_seed)
     simulator.attach(sim.VirtualClock())
-    yield simulator
+    with recording(simulator) as traces:
+        request.node.stash[_TRACES] = (devio_seed, traces)
+        yield simulator
     simulator.detach()
 
 
@@ -113,15 +121,15 @@ def _stem(config, nodeid, when):
     return stem
 
 
-def _save_evidence(simulator, folder, stem):
+def _save_evidence(simulator, folder, stem, about, traces):
     """Saves the picture and the replay; returns a line for each, naming the file or why it is missing."""
     try:
         folder.mkdir(parents=True, exist_ok=True)
     except OSError as error:  # evidence is a help; its failure must not hide the test's
         return [f"evidence: not saved ({type(error).__name__}: {error})"]
     lines = []
-    for what, suffix, save in (("picture", ".svg", simulator.save_picture),
-                               ("replay", ".html", lambda path: _sim().save_replay(simulator, path))):
+    replay = lambda path: _sim().save_replay(simulator, path, about=about, traces=traces)  # noqa: E731
+    for what, suffix, save in (("picture", ".svg", simulator.save_picture), ("replay", ".html", replay)):
         path = folder / (stem + suffix)
         try:
             save(str(path))
@@ -140,4 +148,11 @@ def pytest_runtest_makereport(item, call):
         return
     folder = pathlib.Path(item.config.invocation_params.dir, item.config.getoption("devio_evidence"))
     stem = _stem(item.config, item.nodeid, report.when)
-    report.sections.append(("devio_sim run", "\n".join(_save_evidence(simulator, folder, stem))))
+    seed, traces = item.stash.get(_TRACES, (None, []))
+    error = None
+    if call.excinfo is not None:
+        message = str(call.excinfo.value).strip().splitlines()
+        error = call.excinfo.typename + (f": {message[0]}" if message else "")
+    about = {"outcome": "failed" if report.when == "call" else f"failed in {report.when}", "error": error,
+             "test": item.nodeid, "seed": seed}
+    report.sections.append(("devio_sim run", "\n".join(_save_evidence(simulator, folder, stem, about, traces))))

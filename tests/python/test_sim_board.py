@@ -145,6 +145,10 @@ FAULTS = [
     ("[[0, 50], [100, 50]]", "[[0, 50], [100, 50], " + "[" * 5000 + "]" * 5000 + "]", 12, "lines[0].points",
      "nested too deeply"),
     ('name = "tester"', 'name = "test\udcffer"', 24, "robot.name", "not UTF-8 text (byte 0xff)"),
+    # A start must leave the robot clear of the walls and inside the arena.
+    ("x = 40\ny = 60", "x = 150\ny = 60", 18, "starts[1]", "overlaps walls[0] by "),
+    ("x = 30\ny = 50", "x = 2\ny = 50", 14, "starts[0]", "overlaps the arena's left side by "),
+    ("x = 30\ny = 50", "x = 230\ny = 50", 14, "starts[0]", "outside the arena (0 to 200 cm by 0 to 100 cm)"),
 ]
 
 

@@ -45,6 +45,22 @@ def test_unknown_names_raise_attribute_error(name):
         getattr(devio.sim, name)
 
 
+def test_help_and_dir_list_every_public_name():
+    import pydoc
+
+    import devio.sim
+    from devio.sim import _api
+
+    native = {name for name in vars(devio.sim) if not name.startswith("_")}
+    public = native | set(_api.__all__)
+    assert {"run", "sweep", "load_board", "param", "save_replay"} <= public
+    assert public <= set(dir(devio.sim))
+    assert set(devio.sim.__all__) == public
+    text = pydoc.render_doc(devio.sim, renderer=pydoc.plaintext)
+    missing = [name for name in public if not pydoc.re.search(rf"\b{name}\b", text)]
+    assert missing == []
+
+
 LOADED = """
 import sys
 print(sorted(m for m in ("asyncio", "devio.sim._board", "devio.sim._sweep", "devio.sim._sweep_result",
@@ -114,3 +130,28 @@ def test_the_python_half_has_no_import_circle_and_nothing_imports_the_facade():
 
     for name in imports:
         assert circle_from(name, [name]) is None
+
+
+LOG_LINE = " | info     | "
+
+
+@pytest.mark.parametrize("args, shown", [
+    ([], False),
+    (["--log-level", "info"], True),
+    (["--log-level", "error"], False),
+])
+def test_command_line_shows_log_lines_from_warning_unless_asked(tmp_path, args, shown):
+    program = tmp_path / "drive.py"
+    program.write_text("import devio\ndevio.Motor(0).set_speed(10)\n")
+    result = subprocess.run([sys.executable, "-m", "devio.sim", *args, "run", str(program), "--seconds", "1"],
+                            cwd=tmp_path, capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert (LOG_LINE in result.stdout) == shown, result.stdout
+    assert "outcome        finished" in result.stdout
+    # The file keeps every line whatever the console shows.
+    assert "Mock Motor ctor port=0" in (tmp_path / ".ostrel/logs/tessik.log").read_text()
+
+
+def test_command_line_rejects_an_unknown_log_level():
+    result = run_python("-m", "devio.sim", "--log-level", "loud", "run", "x.py")
+    assert result.returncode == 2 and "--log-level" in result.stderr

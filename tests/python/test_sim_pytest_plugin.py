@@ -3,9 +3,12 @@ clock and leave nothing behind for the next test, also when a test fails."""
 
 import pytest
 
+from browser import page_data
+
 
 USER_SUITE = '''
 import pytest
+
 import devio
 from devio import sim
 
@@ -56,12 +59,14 @@ def test_loading_the_plugin_leaves_devio_unimported(child):
 
 EVIDENCE_SUITE = '''
 import devio
+from devio import sim
 
 
 def test_drives_off_and_fails(devio_sim):
     devio.Motor(0).set_speed(40)
     devio.Motor(1).set_speed(40)
     devio_sim.clock.advance(1.0)
+    sim.trace("x", devio_sim.pose.x)
     assert devio_sim.pose.x < 0, "drove the wrong way"
 
 
@@ -81,7 +86,13 @@ def test_a_failing_simulated_test_leaves_its_picture_and_replay_named_in_the_rep
     picture = folder / "test_evidence.py_test_drives_off_and_fails.svg"
     assert f"picture: {picture}" in result.stdout.splitlines(), result.stdout
     assert picture.read_text().startswith("<svg")
-    assert any(line.startswith("replay: ") for line in result.stdout.splitlines())
+    replay = folder / "test_evidence.py_test_drives_off_and_fails.html"
+    assert f"replay: {replay}" in result.stdout.splitlines(), result.stdout
+    # The replay says which test failed, how, and with what seed, and charts its traces.
+    about = page_data(replay.read_text())
+    assert about["about"] == {"outcome": "failed", "error": "AssertionError: drove the wrong way",
+                              "test": "test_evidence.py::test_drives_off_and_fails", "seed": 0}
+    assert [time for time, _ in about["traces"]["x"]] == [pytest.approx(1.0)]
     # Only the failing test that ran a simulator leaves evidence.
     assert sorted(p.stem for p in folder.iterdir() if p.suffix == ".svg") == [picture.stem]
 

@@ -10,8 +10,6 @@ import math
 import os
 import pathlib
 import re
-import shutil
-import tempfile
 import time
 
 import pytest
@@ -20,13 +18,13 @@ import devio
 from devio import sim
 from devio_testing.pytest_plugin import devio_clean  # noqa: F401  (fixture)
 
+from browser import chromium, closing, console_problems, page_data
+
 SECONDS = 60.0
 STEP = 0.05  # the program's loop, and the clock's slice
 # A 60 s run's page: some 1200 samples of pose, two motors and two sensors, the picture
 # and the page's own script.
 MAX_REPLAY_BYTES = 250_000
-CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--no-first-run"]
 
 
 def wander(simulator):
@@ -75,25 +73,9 @@ def page(run, tmp_path_factory):
 
 @pytest.fixture(scope="module")
 def browser():
-    if not (shutil.which("chromium") and shutil.which("chromedriver")):
-        pytest.skip("Debian's chromium and chromium-driver are not installed (they are in ./dev's package list)")
-    webdriver = pytest.importorskip("selenium.webdriver", reason="python3-selenium is not installed")
-    from selenium.webdriver.chrome.service import Service
-
-    options = webdriver.ChromeOptions()
-    profile = tempfile.mkdtemp(prefix="tessik-chromium-")
-    for flag in [*CHROMIUM_FLAGS, f"--user-data-dir={profile}", "--window-size=900,1000",
-                 "--force-device-scale-factor=1"]:
-        options.add_argument(flag)
-    options.binary_location = shutil.which("chromium")
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    # The browser is no part of what is tested: a sanitizer runtime preloaded into this
-    # process (the sanitizer gate) must not reach chromedriver and chromium.
-    env = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
-    driver = webdriver.Chrome(options=options, service=Service(shutil.which("chromedriver"), env=env))
+    driver = chromium()
     yield driver
-    driver.quit()
-    shutil.rmtree(profile, ignore_errors=True)
+    closing(driver)
 
 
 def seek(browser, seconds):
@@ -161,7 +143,7 @@ def test_play_pause_and_speed(page, browser):
     assert shown_time(browser) == 0.0
     speed = browser.find_element("id", "speed")
     assert [o.get_attribute("value") for o in speed.find_elements("tag name", "option")] == \
-        ["0.25", "0.5", "1", "2", "4", "8"]
+        ["0.25", "0.5", "1", "2", "4", "8", "16", "32", "64"]
     browser.execute_script("document.getElementById('speed').value = '8'")
     play = browser.find_element("id", "play")
     play.click()
@@ -172,7 +154,7 @@ def test_play_pause_and_speed(page, browser):
     assert play.text == "Play"
     time.sleep(0.2)
     assert shown_time(browser) == paused
-    # The motor chart shows both wheels' commands, and its cursor follows the time.
+    # The motor chart shows both wheels' commands.
     assert len(browser.find_elements("css selector", "#motors polyline.motor")) == 2
     assert browser.get_log("browser") == []
 
@@ -186,3 +168,123 @@ def test_no_name_or_runaway_pose_breaks_the_page(devio_clean, tmp_path):
     text = sim.replay_html(simulator)
     assert text.count("</script>") == 2  # the page's own two
     assert "NaN" not in text and "Infinity" not in text
+
+
+@pytest.fixture(scope="module")
+def story(tmp_path_factory):
+    """A run with something of everything: a position move, a press, a bump, a placement
+    before the first step and one during the run, traces and an error; its replay page."""
+    from devio.sim._trace import recording
+
+    sim.reset_mock_state()
+    world = sim.World(200, 100, [sim.Wall(120, 0, 120, 100, thickness=4)])
+    # Two distance sensors side by side at the nose: their readings would overlap.
+    robot = sim.Robot(name="storyteller", sensors=[sim.DistanceSensor(2, x=10, y=1, range=150),
+                                                   sim.DistanceSensor(3, x=10, y=-1, range=150)],
+                      bumpers=[sim.BumpSensor.front(6, name="nose")])
+    simulator = sim.Simulator(robot, world, sim.Pose(10, 10, 0))
+    simulator.place(sim.Pose(30, 50, 0))  # before any step: the run begins here
+    simulator.attach(sim.VirtualClock())
+    left, right = devio.Motor(0), devio.Motor(1)
+    with recording(simulator) as traces:
+        simulator.press(5, at=1.0, duration=0.3)
+        left.move_relative(600, 1500)
+        right.move_relative(600, 1500)
+        while not (left.is_done() and right.is_done()):
+            sim.trace("left ticks", left.get_position())
+            simulator.clock.advance(0.1)
+        sim.trace("phase", 1)
+        left.set_speed(60)
+        right.set_speed(60)
+        simulator.clock.advance(6.0)  # into the wall
+        simulator.place(sim.Pose(40, 80, math.pi))
+        left.set_speed(40)
+        right.set_speed(40)
+        simulator.clock.advance(1.0)
+        left.off()
+        right.off()
+    simulator.detach()
+    about = {"outcome": "exception", "error": "RuntimeError: lost", "seed": 7, "params": {"speed": 60},
+             "test": "tests/test_robot.py::test_story"}
+    events = [(simulator.time, "error", "RuntimeError: lost")]
+    path = sim.save_replay(simulator, tmp_path_factory.mktemp("story") / "story.html", about=about, traces=traces,
+                           events=events)
+    yield simulator, path
+    sim.reset_mock_state()
+
+
+def test_replay_data_holds_moves_measured_rates_and_inputs(story):
+    simulator, path = story
+    data = page_data(pathlib.Path(path).read_text(encoding="utf-8"))
+    moving = [i for i, t in enumerate(data["t"]) if 0.2 < t < 1.0]
+    # A position move sets no target: the command in effect is the move's, and the wheels turn.
+    assert all(data["motors"]["0"][i] > 0 and data["wheels"]["0"][i] > 0 for i in moving)
+    assert data["encoders"]["0"][-1] > 1500 and data["imu"][0] == 0
+    assert set(data["digital"]) == {"5", "6"}  # the scripted input and the bump sensor
+    assert 1 in data["digital"]["6"], "the bump sensor felt the wall"
+    assert [name for name in data["traces"]] == ["left ticks", "phase"]
+    # The run began where the first placement put it; the second is one marked sample.
+    assert (data["x"][0], data["y"][0]) == (30, 50)
+    assert sum(data["placed"]) == 1
+
+
+def test_replay_in_chromium_tells_the_whole_story(story, browser):
+    simulator, path = story
+    browser.get(pathlib.Path(path).as_uri())
+    title = browser.find_element("id", "title").text + " " + browser.find_element("id", "facts").text
+    for fact in ("storyteller", "exception", "RuntimeError: lost", "seed 7", "speed=60",
+                 "tests/test_robot.py::test_story"):
+        assert fact in title
+    charts = [svg.get_attribute("id") for svg in browser.find_elements("css selector", "#charts svg.chart")]
+    assert charts == ["motors", "imu", "encoders", "digital", "trace-left_ticks", "trace-phase"]
+    assert len(browser.find_elements("css selector", "#motors polyline.wheel")) == 2
+
+    # Every kind of event is listed, and a click shows its time.
+    events = browser.find_elements("css selector", "#events li")
+    kinds = [event.get_attribute("class") for event in events]
+    assert {"contact", "press", "placement", "error"} <= set(kinds)
+    assert kinds.index("press") < kinds.index("contact") < kinds.index("placement") < kinds.index("error")
+    press = events[kinds.index("press")].find_element("tag name", "button")
+    press.click()
+    assert shown_time(browser) == pytest.approx(float(press.get_attribute("data-time")))
+    assert shown_time(browser) == pytest.approx(1.0, abs=0.03)
+
+    # The start marker is where the run began, not where the simulator was made.
+    start = browser.execute_script(
+        "const ring = document.querySelector('#field circle.start');"
+        "const box = ring.getBBox(), m = ring.getCTM(), w = document.querySelector('g.world').getCTM().inverse();"
+        "const p = new DOMPoint(box.x + box.width / 2, box.y + box.height / 2).matrixTransform(m).matrixTransform(w);"
+        "return [p.x, p.y];")
+    assert start == pytest.approx([30, 50], abs=0.1)
+
+    # After the placement: the trail jumps (a new piece), it draws no travel through the wall.
+    seek(browser, simulator.time)
+    paths = [d for d in browser.execute_script(
+        "return Array.from(document.querySelectorAll('#live path.trail'), p => p.getAttribute('d'))") if d]
+    assert sum(d.count("M") for d in paths) == len(paths) + 1, "each time band, and one piece more"
+    # Labels of sensors side by side do not overlap, and the heading has its arrow.
+    seek(browser, 0.5)
+    boxes = browser.execute_script(
+        "return Array.from(document.querySelectorAll('#live text.reading'), t => {"
+        "const r = t.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })")
+    assert len(boxes) == 2
+    (a, b) = boxes
+    assert a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1], boxes
+    assert browser.find_element("css selector", "#robot polygon.heading").get_attribute("points")
+    assert console_problems(browser) == []
+
+
+def test_a_run_result_replay_names_the_run_and_charts_its_traces(devio_clean, tmp_path):
+    def program():
+        for step in range(5):
+            sim.trace("step", step)
+            time.sleep(0.1)
+        raise RuntimeError("gave up")
+
+    result = sim.run(program, seed=4, params={"gain": 2}, seconds=5)
+    data = page_data(pathlib.Path(result.save_replay(tmp_path / "r.html")).read_text(encoding="utf-8"))
+    assert data["about"] == {"outcome": "exception", "error": "RuntimeError: gave up", "seed": 4,
+                             "params": {"gain": 2}}
+    assert data["traces"]["step"] == [[pytest.approx(0.1 * k, abs=0.01), k] for k in range(5)]
+    assert data["events"] == [[pytest.approx(0.5, abs=0.01), "error", "RuntimeError: gave up"]]
+    sim.trace("off the simulator", 1)  # no run: nothing happens

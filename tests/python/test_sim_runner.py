@@ -133,6 +133,9 @@ def test_result_as_json_with_a_thinned_trail(devio_clean, tmp_path):
     assert trail == path[::stride] + ([path[-1]] if (len(path) - 1) % stride else [])
 
 
+WALL_BOARD = pathlib.Path(__file__).resolve().parents[2] / "examples" / "boards" / "wall_stop.toml"
+
+
 def run_command(*args, cwd):
     return subprocess.run([sys.executable, "-m", "devio.sim", "run", *map(str, args)], capture_output=True, text=True,
                           timeout=120, cwd=cwd)
@@ -204,6 +207,9 @@ def test_command_fails_with_the_programs_exception(tmp_path):
     (["--picture", "missing/out.svg"], "--picture missing/out.svg: no folder"),
     (["--result", "missing/r.json"], "--result missing/r.json: no folder"),
     (["--replay", "."], "--replay .: a folder, not a file"),
+    (["--world", WALL_BOARD, "--start", "150,50,0"], "start pose: the robot at x=150, y=50 cm, heading 0 deg "
+                                                     "overlaps wall 0 by "),
+    (["--world", WALL_BOARD, "--start=-20,50,0"], "start pose: x=-20, y=50 cm is outside the arena"),
 ])
 def test_command_usage_errors_exit_with_status_2(tmp_path, args, message):
     run = run_command(program(tmp_path), *args, cwd=tmp_path)

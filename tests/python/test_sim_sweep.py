@@ -240,8 +240,9 @@ def test_each_fault_is_one_failed_row_and_the_sweep_goes_on(files, tmp_path):
     summary = files_written["summary"].read_text()
     assert "success 2/10 = 20.0 %" in summary and "crashed: SIGABRT" in summary
     # The file has every failed run's replay; the printed summary the worst few and a pointer.
-    assert summary.count("\n    python -m devio.sim run ") == 8
-    assert result.summary_text(worst=2).count("\n    python -m devio.sim run ") == 2
+    command = f"\n    {shlex.quote(sys.executable)} -m devio.sim run "
+    assert summary.count(command) == 8
+    assert result.summary_text(worst=2).count(command) == 2
     assert "... and 6 more failed runs" in result.summary_text(worst=2)
     picture = ET.parse(files_written["picture"]).getroot()
     groups = [g for g in picture.iter("{http://www.w3.org/2000/svg}g") if g.get("data-seed") is not None]
@@ -258,10 +259,11 @@ def test_a_row_replays_alone_bit_for_bit(files, tmp_path):
     assert [r.success for r in result.runs] == [True, True, False, False]
     assert result.runs[0].end_pose != result.runs[1].end_pose  # different seeds, different runs
     for row in (result.runs[1], result.runs[2]):
+        # The command runs as printed: the interpreter that printed it, not whatever `python` is.
         replay = shlex.split(row.replay)
-        assert replay[:4] == ["python", "-m", "devio.sim", "run"] and "--start" in replay
+        assert replay[:4] == [sys.executable, "-m", "devio.sim", "run"] and "--start" in replay
         out = tmp_path / f"replay-{row.index}.json"
-        subprocess.run([sys.executable, *replay[1:], "--result", out, "--quiet"], timeout=120)
+        subprocess.run(f"{row.replay} --result {shlex.quote(str(out))} --quiet", shell=True, timeout=120)
         again = json.loads(out.read_text())
         assert again["end_pose"] == row.end_pose and again["trail"] == row.trail
         assert (again["success"], again["error"]) == (row.success, row.error)

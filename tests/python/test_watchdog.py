@@ -6,6 +6,7 @@ import signal
 import subprocess
 import sys
 import textwrap
+import threading
 
 import pytest
 from fork_safety import forks_threaded_process
@@ -65,11 +66,11 @@ def test_signal_stops_motors_once_then_ends_the_program_by_it(tmp_path, signum, 
     assert log.count(DISABLED) == 1
 
 
-def test_two_signals_at_once_disable_the_motors_once_and_end_the_program_by_one_of_them(tmp_path):
+def test_two_signals_at_once_stop_the_motors_before_one_of_them_ends_the_program(tmp_path):
     # Both are held pending on the main thread and released by one unmask: SIGTERM is
-    # recorded first and SIGINT microseconds later, which usually, but not on a busy
-    # machine, is before the watch thread hands over. Which one then follows is shown
-    # natively, where the motor stop can be made slow.
+    # recorded first and SIGINT microseconds later, in one round of the watch thread or
+    # in two. How a signal during a stop is handled is shown natively, where the motor
+    # stop can be held.
     body = """
     import threading
     both = {signal.SIGINT, signal.SIGTERM}
@@ -81,7 +82,7 @@ def test_two_signals_at_once_disable_the_motors_once_and_end_the_program_by_one_
     """
     code, stdout, stderr = finish(start_robot(tmp_path, body, LINGER))
     assert code in (-signal.SIGINT, -signal.SIGTERM), stderr
-    assert stdout.count(DISABLED) == 1
+    assert stdout.count(DISABLED) in (1, 2)
 
 
 def test_normal_exit_disables_motors_once_with_status_zero(tmp_path):
@@ -122,8 +123,40 @@ def test_a_failing_first_log_call_does_not_turn_the_stop_into_an_abort(child, tm
     assert "error while disabling the motors" in result.stderr
 
 
-# Programs that touch signal handlers; each ends by raising its signal at itself, and
-# the motors must be off before the program's own handler or the default action runs.
+def events(stdout):
+    """The program's output as a string of events: S for a motor stop, H for a line the
+    program prints once its handler has run."""
+    lines = stdout.splitlines()
+    return "".join("S" if DISABLED in line else "H" for line in lines if DISABLED in line or "program handler" in line)
+
+
+# Waits in short sleeps, for at most 30 s, until `done()`; a signal that lands just
+# before a sleep starts is handled when that sleep ends.
+WAIT_FOR = """
+def wait_for(done):
+    for _ in range(3000):
+        if done():
+            return
+        time.sleep(0.01)
+"""
+
+# The README's recipe: SIGINT brought back as KeyboardInterrupt, here sent by the
+# program to itself and caught.
+CATCH_INTERRUPT = """
+import os, sys
+signal.signal(signal.SIGINT, signal.default_int_handler)
+try:
+    os.kill(os.getpid(), signal.SIGINT)
+    for _ in range(300):
+        time.sleep(0.1)
+except KeyboardInterrupt:
+    print("program handler", flush=True)
+"""
+
+# Programs that touch signal handlers, each signalling itself, and what follows: the
+# exit status and the output's events (see `events`). Every signal stops the motors
+# before the program's handler or the default action runs, however many came before,
+# and the interpreter's end stops them once more, whatever came before.
 HANDLER_PROGRAMS = {
     "after asyncio.run": (
         """
@@ -132,6 +165,7 @@ HANDLER_PROGRAMS = {
         os.kill(os.getpid(), signal.SIGINT)
         """,
         -signal.SIGINT,
+        "S",
     ),
     "after saving and restoring SIGTERM": (
         """
@@ -141,6 +175,7 @@ HANDLER_PROGRAMS = {
         os.kill(os.getpid(), signal.SIGTERM)
         """,
         -signal.SIGTERM,
+        "S",
     ),
     "after restoring the interpreter's SIGINT handler": (
         """
@@ -149,8 +184,9 @@ HANDLER_PROGRAMS = {
         os.kill(os.getpid(), signal.SIGINT)
         """,
         -signal.SIGINT,
+        "SS",
     ),
-    "uncaught KeyboardInterrupt": ("raise KeyboardInterrupt\n", -signal.SIGINT),
+    "uncaught KeyboardInterrupt": ("raise KeyboardInterrupt\n", -signal.SIGINT, "S"),
     "a handler of the program's own": (
         """
         import os, sys
@@ -161,49 +197,174 @@ HANDLER_PROGRAMS = {
         os.kill(os.getpid(), signal.SIGTERM)
         """,
         3,
+        "SHS",
     ),
-    "SIGINT caught as KeyboardInterrupt": (
-        """
-        import os, sys
-        signal.signal(signal.SIGINT, signal.default_int_handler)
-        try:
-            os.kill(os.getpid(), signal.SIGINT)
-            for _ in range(300):
-                time.sleep(0.1)
-        except KeyboardInterrupt:
-            print("program handler", flush=True)
-        sys.exit(0)
-        """,
-        0,
-    ),
+    "SIGINT caught as KeyboardInterrupt": (CATCH_INTERRUPT + "sys.exit(0)\n", 0, "SHS"),
     "SIGINT ignored by the program": (
         """
         import os, sys
+        from devio import sim
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         os.kill(os.getpid(), signal.SIGINT)
-        time.sleep(0.5)
+        wait_for(lambda: sim.motor_record(0).magnitude == 0)
         print("program handler", flush=True)
         sys.exit(0)
         """,
         0,
+        "SHS",
+    ),
+    "SIGINT after a handled SIGTERM": (
+        """
+        import os
+        handled = []
+        signal.signal(signal.SIGTERM, lambda *args: handled.append(True))
+        os.kill(os.getpid(), signal.SIGTERM)
+        wait_for(lambda: handled)
+        print("program handler", flush=True)
+        motors[0].set_speed(80)
+        os.kill(os.getpid(), signal.SIGINT)
+        """,
+        -signal.SIGINT,
+        "SHS",
+    ),
+    "SIGTERM after a caught KeyboardInterrupt": (
+        CATCH_INTERRUPT + "motors[0].set_speed(80)\nos.kill(os.getpid(), signal.SIGTERM)\n",
+        -signal.SIGTERM,
+        "SHS",
     ),
 }
 
 
-@pytest.mark.parametrize("body, expected_code", HANDLER_PROGRAMS.values(), ids=HANDLER_PROGRAMS.keys())
-def test_a_program_that_touches_signal_handlers_still_stops_the_motors_first(tmp_path, body, expected_code):
-    code, stdout, stderr = finish(start_robot(tmp_path, body, LINGER))
+@pytest.mark.parametrize("body, expected_code, expected_events", HANDLER_PROGRAMS.values(), ids=HANDLER_PROGRAMS.keys())
+def test_a_program_that_touches_signal_handlers_still_stops_the_motors_first(
+    tmp_path, body, expected_code, expected_events
+):
+    code, stdout, stderr = finish(start_robot(tmp_path, WAIT_FOR, body, LINGER))
     assert code == expected_code, stderr
-    assert stdout.count(DISABLED) == 1
-    if "program handler" in body:
-        assert stdout.index(DISABLED) < stdout.index("program handler")
+    assert events(stdout) == expected_events
+
+
+def test_a_handled_signal_leaves_the_stop_at_exit_in_place(tmp_path):
+    # A control thread drives to the very end, while the main thread finishes.
+    body = """
+    import os, threading
+    handled = []
+    signal.signal(signal.SIGTERM, lambda *args: handled.append(True))
+    os.kill(os.getpid(), signal.SIGTERM)
+    wait_for(lambda: handled)
+    print("program handler", flush=True)
+
+    def control():
+        while True:
+            motors[2].set_speed(60)
+            devio.Motor.enable_all()  # logs a line: the log shows when this thread drove
+            time.sleep(0.01)
+
+    threading.Thread(target=control, daemon=True).start()
+    time.sleep(0.3)
+    """
+    code, stdout, stderr = finish(start_robot(tmp_path, WAIT_FOR, body))
+    assert code == 0, stderr
+    assert events(stdout) == "SHS"
+    log = (tmp_path / ".ostrel" / "logs" / "tessik.log").read_text().splitlines()
+    assert log[-1].endswith(DISABLED) and "enableAll" in log[-2], log[-3:]
+
+
+def test_ten_signals_in_a_row_each_stop_the_motors_before_the_programs_handler(tmp_path):
+    # The handler only takes notes: a handler that printed could interrupt the print of
+    # the one before it, which the interpreter refuses.
+    body = """
+    from devio import sim
+    stopped = []
+
+    def handler(*args):
+        motor_stopped = sim.motor_record(0).magnitude == 0
+        motors[0].set_speed(60)  # driven again, before the line that lets the next signal come
+        stopped.append(motor_stopped)
+
+    signal.signal(signal.SIGINT, handler)
+    signal.signal(signal.SIGTERM, handler)
+    print("ready", flush=True)
+    for number in range(1, 11):
+        wait_for(lambda: len(stopped) >= number)
+        print("program handler", number, "motor 0 stopped:", stopped[number - 1], flush=True)
+    """
+    robot = start_robot(tmp_path, WAIT_FOR, body)
+    guard = threading.Timer(60, robot.kill)  # a program that stops answering fails, not hangs
+    guard.start()
+    try:
+        lines = []
+
+        def read_until(text):
+            for line in robot.stdout:
+                lines.append(line)
+                if text in line:
+                    return
+
+        read_until("ready")
+        for number in range(1, 11):
+            robot.send_signal(signal.SIGINT if number % 2 else signal.SIGTERM)
+            read_until(f"program handler {number} ")
+        # To the end through the same reader, which may hold what came after that line.
+        stdout = "".join(lines) + robot.stdout.read()
+        stderr = robot.stderr.read()
+        code = robot.wait()
+    finally:
+        guard.cancel()
+        robot.kill()
+        robot.wait()
+    assert code == 0, stderr
+    assert events(stdout) == "SH" * 10 + "S"
+    assert stdout.count("motor 0 stopped: True") == 10
+
+
+def test_a_handler_that_sets_a_handler_while_the_main_thread_sets_one_blocks_nothing(tmp_path):
+    # SIGUSR1 keeps arriving while the main thread sets SIGINT's handler over and over;
+    # the interpreter runs a pending SIGUSR1 handler inside a signal.signal call, and
+    # that handler calls signal.signal itself. A short switch interval lets the other
+    # thread in often.
+    body = """
+    import os, sys, threading
+
+    def on_interrupt(*args):
+        print("program handler", flush=True)
+        sys.exit(3)
+
+    signal.signal(signal.SIGUSR1, lambda *args: signal.signal(signal.SIGINT, on_interrupt))
+    main = threading.get_ident()
+    done = []
+
+    def pester():
+        while not done:
+            signal.pthread_kill(main, signal.SIGUSR1)
+
+    sys.setswitchinterval(1e-6)
+    pester_thread = threading.Thread(target=pester, daemon=True)
+    pester_thread.start()
+    for _ in range(20000):
+        signal.signal(signal.SIGINT, on_interrupt)
+    done.append(True)
+    pester_thread.join()
+    sys.setswitchinterval(0.005)
+    os.kill(os.getpid(), signal.SIGINT)
+    """
+    code, stdout, stderr = finish(start_robot(tmp_path, WAIT_FOR, body, LINGER))
+    assert code == 3, stderr
+    assert events(stdout) == "SHS"
 
 
 @pytest.mark.parametrize(
     "imports",
-    ["import devio\nimport signal\ninstall = signal.signal\n",
-     "from signal import signal as install\nimport signal\nimport devio\n"],
-    ids=["signal imported after devio", "signal.signal taken by name before devio"],
+    [
+        "import devio\nimport signal\ninstall = signal.signal\n",
+        "from signal import signal as install\nimport signal\nimport devio\n",
+        "from _signal import signal as install\nimport signal\nimport devio\n",
+    ],
+    ids=[
+        "signal imported after devio",
+        "signal.signal taken by name before devio",
+        "_signal.signal taken before devio",
+    ],
 )
 def test_a_handler_installed_however_signal_was_imported_follows_the_motor_stop(child, tmp_path, imports):
     result = child(
@@ -214,16 +375,15 @@ def test_a_handler_installed_however_signal_was_imported_follows_the_motor_stop(
         def handler(*args):
             print("program handler", flush=True)
             sys.exit(3)
-        install(signal.SIGTERM, handler)
-        os.kill(os.getpid(), signal.SIGTERM)
+        install(signal.SIGINT, handler)
+        os.kill(os.getpid(), signal.SIGINT)
         for _ in range(300):
             time.sleep(0.1)
         """),
         cwd=tmp_path,
     )
     assert result.returncode == 3, result.stderr
-    assert result.stdout.count(DISABLED) == 1
-    assert result.stdout.index(DISABLED) < result.stdout.index("program handler")
+    assert events(result.stdout) == "SHS"
 
 
 def test_the_interpreter_reports_what_follows_a_sigint(child, tmp_path):

@@ -15,7 +15,9 @@
 #include <spdlog/spdlog.h>
 
 #include "tessik/logging/ElapsedTimeFormatter.hpp"
+#include "tessik/logging/LibraryLevel.hpp"
 #include "tessik/logging/LinePattern.hpp"
+#include "tessik/logging/Log.hpp"
 
 namespace logging {
 namespace {
@@ -25,6 +27,11 @@ static_assert(std::is_trivially_destructible_v<std::mutex>);
 std::mutex setupMutex;
 bool firstUse = false;              // guarded by setupMutex; set before anything can fail
 std::atomic<bool> settled = false;  // initialize() has returned or thrown
+
+// The console's threshold, and the console sink once made (owned by the default logger,
+// which lives until the library's own shutdown; a raw pointer keeps this trivially destructible).
+std::atomic<int> consoleLevel = trace;
+std::atomic<spdlog::sinks::sink*> consoleSink = nullptr;
 
 constexpr auto kFlushPeriod = std::chrono::seconds(3);
 
@@ -51,7 +58,8 @@ void initialize() {
     }
 
     auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
-    console->set_level(spdlog::level::trace);
+    console->set_level(toLibraryLevel(consoleLevel.load()));
+    consoleSink.store(console.get());
     // The file is opened for appending; unbuffered, each line reaches it in one write, so
     // the lines of processes that log into one directory interleave but never tear.
     spdlog::file_event_handlers wholeLines;
@@ -90,6 +98,14 @@ void setUpOnce() {
         ~Settle() { settled.store(true, std::memory_order_release); }
     } settle;
     initialize();
+}
+
+void setConsoleLevel(int level) {
+    std::lock_guard lock(setupMutex);
+    consoleLevel.store(level);
+    if (auto* console = consoleSink.load()) {
+        console->set_level(toLibraryLevel(level));
+    }
 }
 
 }  // namespace logging

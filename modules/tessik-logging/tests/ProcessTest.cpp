@@ -20,6 +20,7 @@
 
 #include "ScratchDirectory.hpp"
 #include "tessik/logging/Log.hpp"
+#include "tessik/logging/Setup.hpp"
 #include "tessik/logging/ThresholdTable.hpp"
 
 namespace {
@@ -130,6 +131,34 @@ TEST_F(LogProcess, ASecondProcessAppendsToTheFile) {
     EXPECT_NE(lines[2].find("Logging to directory: "), std::string::npos);
     expectEnd(lines[3], " | run 2");
     EXPECT_FALSE(fs::exists(".ostrel/logs/tessik.1.log"));
+}
+
+// The console threshold set before the first line and changed after it; the file keeps all.
+TEST_F(LogProcess, ConsoleLevelFiltersOnlyTheConsole) {
+    EXPECT_EXIT(
+        {
+            consoleToFile();
+            logging::setConsoleLevel(logging::warn);
+            TESSIK_LOG(info, "quiet info");
+            TESSIK_LOG(warn, "loud warning");
+            logging::setConsoleLevel(logging::trace);
+            TESSIK_LOG(info, "info again");
+            logging::setConsoleLevel(logging::off);
+            TESSIK_LOG(critical, "silenced");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+
+    const auto file = readFile(logFile);
+    const auto console = readFile("console.txt");
+    for (const char* message : {"quiet info", "loud warning", "info again", "silenced"}) {
+        EXPECT_NE(file.find(message), std::string::npos) << message;
+    }
+    EXPECT_EQ(console.find("Logging to directory"), std::string::npos);
+    EXPECT_EQ(console.find("quiet info"), std::string::npos);
+    EXPECT_NE(console.find("loud warning"), std::string::npos);
+    EXPECT_NE(console.find("info again"), std::string::npos);
+    EXPECT_EQ(console.find("silenced"), std::string::npos);
 }
 
 bool fileHas(const std::string& message) { return readFile(logFile).find("| " + message) != std::string::npos; }

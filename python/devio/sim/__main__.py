@@ -8,12 +8,18 @@ import importlib
 import pkgutil
 import sys
 
+import devio
 from devio.sim import _commands as commands
+
+LOG_LEVELS = ("trace", "debug", "info", "warning", "error", "critical", "off")
 
 
 def parser() -> argparse.ArgumentParser:
     top = argparse.ArgumentParser(prog="python -m devio.sim",
                                   description="Run robot programs on the drive simulator.")
+    top.add_argument("--log-level", choices=LOG_LEVELS, default="warning",
+                     help="the least level of log line shown on the console (default warning); "
+                          "the log file keeps every line")
     sub = top.add_subparsers(dest="command", metavar="COMMAND", required=True)
     for info in sorted(pkgutil.iter_modules(commands.__path__), key=lambda m: m.name):
         command = importlib.import_module(f"{commands.__name__}.{info.name}")
@@ -23,7 +29,10 @@ def parser() -> argparse.ArgumentParser:
 
 
 def main(argv: list[str] | None = None) -> int:
+    # Quiet from the start, so that nothing logged while the arguments are read shows.
+    devio.set_console_log_level("warning")
     args = parser().parse_args(argv)
+    devio.set_console_log_level(args.log_level)
     return args.main(args)
 
 

@@ -48,6 +48,7 @@ from pathlib import Path
 from typing import Any
 
 from devio import sim
+from devio.sim._start_check import start_fault, wall_name
 
 
 class BoardError(ValueError):
@@ -261,27 +262,42 @@ def _robot_number_fields():
 
 
 def _shapes(reader, board, key, make):
+    """The shapes of the polylines under `key`, and the field each comes from (walls[1])."""
     where = (key,)
-    shapes = []
+    shapes, fields = [], []
     for i, item in enumerate(reader.tables(board.get(key, []), where, ("points", "thickness"))):
         points = reader.points(item, (*where, i))
         thickness = {} if "thickness" not in item else {"thickness": reader.number(item, (*where, i), "thickness")}
         shapes += [reader.made((*where, i), item, make, *a, *b, **thickness) for a, b in zip(points, points[1:])]
-    return shapes
+        fields += [_field_text((*where, i))] * (len(points) - 1)
+    return shapes, fields
 
 
 def _world(reader, board):
+    """The world, and the field of each of its shapes."""
     arena = reader.table(board.get("arena", {}), ("arena",), ("width", "height"))
-    walls = _shapes(reader, board, "walls", sim.Wall)
+    walls, wall_fields = _shapes(reader, board, "walls", sim.Wall)
     if len(walls) > sim.World.MAX_WALLS:
         # Told at the polyline that passes the limit, before any world is made of them.
         pieces = itertools.accumulate(len(item.get("points", ())) - 1 for item in board["walls"])
         over = next(i for i, count in enumerate(pieces) if count > sim.World.MAX_WALLS)
         reader.fail(("walls", over, "points"), f"the board's walls come to {len(walls)} pieces, more than a world "
                                                 f"holds (MAX_WALLS, {sim.World.MAX_WALLS})")
-    shapes = walls + _shapes(reader, board, "lines", sim.Line)
+    lines, line_fields = _shapes(reader, board, "lines", sim.Line)
     size = (reader.number(arena, ("arena",), "width", 0), reader.number(arena, ("arena",), "height", 0))
-    return reader.made(("arena",), arena, sim.World, *size, shapes)
+    return reader.made(("arena",), arena, sim.World, *size, walls + lines), wall_fields + line_fields
+
+
+def _check_starts(reader, robot, world, shape_fields, starts):
+    """Every start inside the arena and clear of the walls, a wall named by its field."""
+
+    def name(world, wall):
+        return shape_fields[wall] if wall < len(shape_fields) else wall_name(world, wall)
+
+    for i, pose in enumerate(starts):
+        fault = start_fault(robot, world, pose, name)
+        if fault is not None:
+            reader.fail(("starts", i), fault)
 
 
 def _starts(reader, board):
@@ -412,5 +428,8 @@ def load_board(path):
     reader = _Reader(path, text)
     reader.table(board, (), ("name", "arena", "walls", "lines", "starts", "robot"))
     name = reader.text(board, (), "name", path.stem)
-    return Board(name=name, world=_world(reader, board), robot=_robot(reader, board),
-                 starts=_starts(reader, board), path=path)
+    world, shape_fields = _world(reader, board)
+    robot = _robot(reader, board)
+    starts = _starts(reader, board)
+    _check_starts(reader, robot, world, shape_fields, starts)
+    return Board(name=name, world=world, robot=robot, starts=starts, path=path)

@@ -12,7 +12,9 @@ from collections.abc import Coroutine
 
 from devio import sim
 from devio.sim._limit_watch import LimitWatch
-from devio.sim._params import run_params
+from devio.sim._params import json_ready, run_params
+from devio.sim._start_check import check_start
+from devio.sim._trace import recording
 from devio.sim._virtual_time import TimeLimitReached, VirtualTime
 
 TRAIL_POINTS = 500  # at most this many trail points in to_dict()
@@ -24,12 +26,12 @@ class RunResult:
     # A plain class rather than a dataclass: loading dataclasses (and the inspect module
     # it brings) would cost a run's process more than the run itself.
     _FIELDS = ("seed", "params", "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm",
-               "wall_contacts", "end_pose", "simulator", "value", "traceback")
+               "wall_contacts", "end_pose", "simulator", "value", "traceback", "traces", "events")
     _SHOWN = _FIELDS[:10]  # the simulator, the value and the traceback are left out of repr
     __hash__ = None
 
     def __init__(self, seed, params, success, outcome, error, exit_code, sim_seconds, distance_cm, wall_contacts,
-                 end_pose, simulator, value=None, traceback=None):
+                 end_pose, simulator, value=None, traceback=None, traces=None, events=None):
         self.seed, self.params, self.success = seed, params, success
         self.outcome = outcome  # "finished", "time limit", "exception" or "exit N"
         self.error = error  # "Type: message" of the program's exception, "SystemExit: message" of an exit with one
@@ -39,6 +41,8 @@ class RunResult:
         self.simulator = simulator  # the detached devio.sim.Simulator
         self.value = value  # what a callable program returned
         self.traceback = traceback  # of the exception, program frames only
+        self.traces = [] if traces is None else traces  # (time, name, value) of devio.sim.trace
+        self.events = [] if events is None else events  # (time, kind, text): the program's exception
 
     def __repr__(self):
         return f"RunResult({', '.join(f'{name}={getattr(self, name)!r}' for name in self._SHOWN)})"
@@ -47,6 +51,10 @@ class RunResult:
         if other.__class__ is not self.__class__:
             return NotImplemented
         return all(getattr(self, name) == getattr(other, name) for name in self._FIELDS)
+
+    def about(self):
+        """What the replay's title says of the run."""
+        return {"outcome": self.outcome, "error": self.error, "seed": self.seed, "params": json_ready(self.params)}
 
     def to_dict(self):
         """The result as JSON-able values, with the trail thinned to at most 500 points."""
@@ -76,7 +84,7 @@ class RunResult:
         """Writes the run's replay, one self-contained HTML file; returns `path`."""
         from devio.sim._replay import save_replay
 
-        return save_replay(self.simulator, path)
+        return save_replay(self.simulator, path, about=self.about(), traces=self.traces, events=self.events)
 
 
 def _program_traceback(error):
@@ -185,7 +193,7 @@ READ_COST = 1e-4  # s of simulated time each read costs in a run, so busy-waits 
 
 
 def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0, seed=0, params=None,
-        progress=None, read_cost=READ_COST):
+        progress=None, read_cost=READ_COST, live=False, pace=1.0):
     """Runs `program` (a path to a .py file, or a callable taking no arguments; an `async def`
     one is run as asyncio.run would) on a Simulator of `robot` in `world` at `start`, on
     virtual time, for at most `seconds` simulated seconds.
@@ -200,9 +208,13 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     still sees time pass, and ends at the time limit too: at its next clock read or,
     in a loop that only reads devices, soon after the reads bring the clock to the limit,
     where they stop. A program that catches the run's TimeLimitReached and goes on is
-    ended all the same. Returns a RunResult; the program's exception (any but
-    KeyboardInterrupt) or exit does not propagate; ValueError for seconds that are not
-    above 0, a seed that is not a 32-bit unsigned number or a read cost out of its range."""
+    ended all the same. `live` (True, or a LiveView to choose its address and controls)
+    serves the run's page live while it runs, the virtual time held to `pace` times real
+    time; at the end the page becomes the replay and the server stops. Returns a
+    RunResult; the program's exception (any but KeyboardInterrupt) or exit does not
+    propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit
+    unsigned number, a read cost out of its range, or a start outside the arena or
+    overlapping a wall."""
     if not math.isfinite(seconds) or seconds <= 0:
         raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
     if not 0 <= seed < 2**32:
@@ -212,6 +224,7 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     robot = robot if robot is not None else board.robot if board is not None else sim.Robot()
     world = world if world is not None else board.world if board is not None else sim.World()
     start = _start_pose(start, board)
+    check_start(robot, world, start)
     params = dict(params or {})
     call = _ProgramFile(program) if isinstance(program, (str, os.PathLike)) else program
 
@@ -221,23 +234,48 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     sim.seed_noise(seed)
     simulator = sim.Simulator(robot, world, start, seed=seed)
     value, error, message, exit_code, outcome = None, None, None, None, "finished"
-    on_advance = (lambda: progress(simulator)) if progress is not None else None
-    with run_params(params), simulator.attach(clock), VirtualTime(clock, until=seconds, on_advance=on_advance):
-        try:
-            with LimitWatch(clock, seconds, TimeLimitReached):
-                value = _called(call)
-        except TimeLimitReached:
-            outcome = "time limit"
-        except SystemExit as exit_:
-            exit_code = _exit_code(exit_.code)
-            outcome = f"exit {exit_code}"
-            message = _exit_message(exit_.code)
-        except KeyboardInterrupt:
-            raise  # Ctrl-C ends the run, not only the program
-        except BaseException as exception:  # the program's failure, its own BaseException too, is the run's result
-            error = exception
-            outcome = "exception"
-            message = f"{type(error).__name__}: {error}"
+    traces, events = [], []
+    after_sleep = [lambda: progress(simulator)] if progress is not None else []
+    view = None
+    if live:
+        from devio.sim._live import LiveView, Pacer
+
+        view = live if isinstance(live, LiveView) else LiveView()
+        after_sleep.append(Pacer(clock, pace))
+    on_advance = (lambda: [step() for step in after_sleep]) if after_sleep else None
+    try:
+        if view is not None:
+            view.start(simulator, traces, events)  # before virtual time: its threads keep the real one
+        with run_params(params), simulator.attach(clock), VirtualTime(clock, until=seconds, on_advance=on_advance), \
+                recording(simulator, traces):
+            try:
+                with LimitWatch(clock, seconds, TimeLimitReached):
+                    value = _called(call)
+            except TimeLimitReached:
+                outcome = "time limit"
+            except SystemExit as exit_:
+                exit_code = _exit_code(exit_.code)
+                outcome = f"exit {exit_code}"
+                message = _exit_message(exit_.code)
+            except KeyboardInterrupt:
+                raise  # Ctrl-C ends the run, not only the program
+            except BaseException as exception:  # the program's failure, its own BaseException too, is the run's result
+                error = exception
+                outcome = "exception"
+                message = f"{type(error).__name__}: {error}"
+                events.append((simulator.time, "error", message))
+        result = _result(simulator, seed, params, value, error, message, exit_code, outcome, traces, events)
+        if view is not None:
+            from devio.sim._replay import story
+
+            view.finish(*story(simulator, about=result.about(), traces=traces, events=events))
+    finally:
+        if view is not None:
+            view.close()
+    return result
+
+
+def _result(simulator, seed, params, value, error, message, exit_code, outcome, traces, events):
     return RunResult(
         seed=seed,
         params=params,
@@ -252,4 +290,6 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         simulator=simulator,
         value=value,
         traceback=None if error is None else _program_traceback(error),
+        traces=traces,
+        events=events,
     )

@@ -46,7 +46,7 @@ def replay_command(task: dict) -> str:
     """The shell command that repeats this run alone."""
     args = run_arguments(task["program"], task["board"], task["seconds"], task["seed"], task["start"],
                          task["params"])
-    return shlex.join(["python", "-m", "devio.sim", *args])
+    return shlex.join([sys.executable, "-m", "devio.sim", *args])
 
 
 def stop(sweep: str) -> None:

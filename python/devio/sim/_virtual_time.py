@@ -315,6 +315,12 @@ def _uninstall():
         setattr(time, name, _saved[name])
 
 
+def real(name):
+    """The time module's own `name` (sleep, monotonic, time, ...), whatever stands in for it:
+    for what must follow the real clock on a thread with virtual time (pacing a live run)."""
+    return _saved.get(name) or getattr(time, name)
+
+
 def virtual_time(clock):
     """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator
     attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns

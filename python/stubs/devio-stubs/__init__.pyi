@@ -148,3 +148,6 @@ class OdometryBridge(IOdometryBridge):
     """Platform-provided odometry bridge for coprocessor communication."""
 
     def __init__(self) -> None: ...
+
+def set_console_log_level(level: str) -> None:
+    """Shows only lines at `level` and above on the console (trace, debug, info, warning, error, critical or off; trace, everything, at first). The log file keeps every line."""

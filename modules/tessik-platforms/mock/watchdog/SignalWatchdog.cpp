@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <thread>
 
 #include <pthread.h>
@@ -24,14 +23,20 @@ namespace tessik::mock {
 
 namespace {
 
-// The handler may interrupt any thread at any point, so it gets a lock-free integer.
-std::atomic<int> pendingSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+unsigned bitOf(int signal) {
+    return signal == SIGINT ? 1u : 2u;
+}
+
+// The signals recorded and not yet acted on, one bit each. The handler may interrupt any
+// thread at any point, so it gets a lock-free integer.
+std::atomic<unsigned> pendingSignals{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 // True before any initialiser runs, so the loop never sees a half-started watchdog.
 constinit std::atomic<bool> running{true};
 
-std::atomic<bool> motorsDisabled{false};
+// The exit's motor stop has run.
+std::atomic<bool> exitStopDone{false};
 
 // Posted by the handler (sem_post is async-signal-safe) and by the stop, so that the
 // watch thread acts at once; its timed wait is the poll period.
@@ -41,27 +46,69 @@ sem_t wake;
 // after the at-exit stop has joined it (a joinable thread would end the process).
 std::thread watchThread;
 
-// The watch loop has acted on a signal and handed both signals over.
-std::atomic<bool> handedOver{false};
+// A signal has been given its default action: the process is ending by it.
+std::atomic<bool> endingBySignal{false};
 
-// What follows the motor stop for SIGINT and SIGTERM: a disposition the program set
-// after load, or none for the default action.
-std::mutex programActionsMutex;
-std::optional<struct sigaction> programActions[2];
+// The value a hand-over carries: the watch thread queues the signal again with it once
+// the motors are off, and the handler then passes the signal on to the program.
+constexpr int kHandOver = 0x5709;
 
-std::optional<struct sigaction>& programAction(int signal) {
+// A disposition the program set for SIGINT or SIGTERM after load. The handler reads
+// these without a lock, so one never changes or goes away once made; each distinct one
+// is made once (under `adoptMutex`) and kept in a list that only grows.
+struct ProgramAction {
+    void (*handler)(int);                         // SIG_IGN, or a plain handler
+    void (*infoHandler)(int, siginfo_t*, void*);  // a handler that takes the signal's details
+    const ProgramAction* next;
+};
+const ProgramAction* knownActions = nullptr;
+
+// What follows the motor stop for SIGINT and SIGTERM; null for the default action.
+std::atomic<const ProgramAction*> programActions[2]{nullptr, nullptr};
+static_assert(std::atomic<const ProgramAction*>::is_always_lock_free);
+
+std::atomic<const ProgramAction*>& programAction(int signal) {
     return programActions[signal == SIGINT ? 0 : 1];
 }
+
+// Orders the adoptions among themselves; never held while a program's code runs, and
+// never taken by the handler or the watch thread.
+std::mutex adoptMutex;
 
 // What the watch thread is started with; the thread frees it when its loop ends.
 struct WatchCapture {
     const std::atomic<bool>* running;
 };
 
-void recordSignal(int signal) {
+bool isHandOver(const siginfo_t* info) {
+    return info != nullptr && info->si_code == SI_QUEUE && info->si_pid == getpid() &&
+           info->si_value.sival_int == kHandOver;
+}
+
+// The motors are off: the signal gets what the program set for it.
+void passOn(int signal, siginfo_t* info, void* context) {
+    const ProgramAction* action = programAction(signal).load();
+    if (action == nullptr) {
+        endingBySignal.store(true);
+        struct sigaction defaultAction{};
+        defaultAction.sa_handler = SIG_DFL;
+        sigaction(signal, &defaultAction, nullptr);
+        raise(signal);  // blocked while this handler runs: the process ends as it returns
+    } else if (action->infoHandler != nullptr) {
+        action->infoHandler(signal, info, context);
+    } else if (action->handler != SIG_IGN) {
+        action->handler(signal);
+    }
+}
+
+void onSignal(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
-    pendingSignal.store(signal);
-    sem_post(&wake);
+    if (isHandOver(info)) {
+        passOn(signal, info, context);
+    } else {
+        pendingSignals.fetch_or(bitOf(signal));
+        sem_post(&wake);
+    }
     errno = savedErrno;
 }
 
@@ -69,8 +116,38 @@ bool isWatched(int signal) {
     return signal == SIGINT || signal == SIGTERM;
 }
 
-bool isRecordSignal(const struct sigaction& action) {
-    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == recordSignal;
+bool isOnSignal(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == onSignal;
+}
+
+void installOnSignal(int signal) {
+    struct sigaction action{};
+    action.sa_sigaction = onSignal;
+    // No SA_RESTART: a hand-over interrupts a blocking read, so that the program's handler
+    // runs at once, as it would under the interpreter's own handler.
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+// The kept action equal to `current` (the default action is null). Under `adoptMutex`.
+const ProgramAction* keptAction(const struct sigaction& current) {
+    if (current.sa_handler == SIG_DFL) {
+        return nullptr;
+    }
+    ProgramAction wanted{};
+    if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_handler != SIG_IGN) {
+        wanted.infoHandler = current.sa_sigaction;
+    } else {
+        wanted.handler = current.sa_handler;
+    }
+    for (const ProgramAction* known = knownActions; known != nullptr; known = known->next) {
+        if (known->handler == wanted.handler && known->infoHandler == wanted.infoHandler) {
+            return known;
+        }
+    }
+    knownActions = new ProgramAction{wanted.handler, wanted.infoHandler, knownActions};
+    return knownActions;
 }
 
 // Sleeps until the handler or the stop posts, or one poll period has passed.
@@ -85,58 +162,72 @@ void waitForWake() {
     }
 }
 
-// After the stop, `signal` gets what the program set for it, or the default action; the
-// other signal gets the program's own disposition if it set one, and keeps the
-// watchdog's handler otherwise.
-void handOver(int signal) {
-    std::lock_guard lock(programActionsMutex);
-    handedOver.store(true);
-    for (const int each : {SIGINT, SIGTERM}) {
-        if (const auto& action = programAction(each)) {
-            sigaction(each, &*action, nullptr);
-        } else if (each == signal) {
-            std::signal(each, SIG_DFL);
-        }
+void disableMotors() {
+    try {
+        devio::motor::Motor::disableAll();
+    } catch (const std::exception& error) {
+        // The stop commands are sent before the log line, which is what can fail (the
+        // first log call of a process sets the log directory up). An exception leaving
+        // the watch thread or an at-exit handler would abort the process instead of
+        // letting the signal or the exit finish.
+        std::fprintf(stderr, "signal watchdog: error while disabling the motors: %s\n", error.what());
     }
 }
 
 void watch(std::unique_ptr<WatchCapture> capture) {
     while (capture->running->load()) {
-        if (pendingSignal.load() != 0) {
-            SignalWatchdog::disableMotorsOnce();
-            // Info lines wait for the periodic flush; the default action below ends the
-            // process before it, so the log file would lose them.
-            logging::flush();
-            // Of signals that arrive while the motors stop, the one recorded last is the
-            // one that follows.
-            const int signal = pendingSignal.load();
-            handOver(signal);
-            // The same signal again, now with the motors off. Sent to the process rather
-            // than to this thread, so that the program's own handler interrupts what its
-            // threads wait on; this watchdog's work is done even if the process lives on.
-            kill(getpid(), signal);
-            return;
+        // A signal recorded while the motors stop is left for the next round: it gets a
+        // stop of its own, for whatever was driven since this one began.
+        const unsigned signals = pendingSignals.exchange(0);
+        if (signals == 0) {
+            waitForWake();
+            continue;
         }
-        waitForWake();
+        disableMotors();
+        // Info lines wait for the periodic flush; a default action ends the process
+        // before it, so the log file would lose them.
+        logging::flush();
+        for (const int signal : {SIGINT, SIGTERM}) {
+            if ((signals & bitOf(signal)) != 0) {
+                // Sent to the process rather than to a thread, so that the program's own
+                // handler interrupts what its threads wait on (this one never takes it).
+                sigqueue(getpid(), signal, sigval{.sival_int = kHandOver});
+            }
+        }
     }
 }
 
+// The watch thread blocks both signals for good: a hand-over then lands on a thread of
+// the program's, and the handler never runs a program's handler on this thread.
 void startWatchThread() {
-    watchThread = std::thread(watch, std::make_unique<WatchCapture>(WatchCapture{&running}));
+    sigset_t watched;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGINT);
+    sigaddset(&watched, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &watched, &previous);
+    try {
+        watchThread = std::thread(watch, std::make_unique<WatchCapture>(WatchCapture{&running}));
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // A forked child has the parent's watchdog state but not its thread. Unless the parent
-// had already stopped or acted, the child watches for itself: its own motors stop once
-// on its own signal or exit. A signal recorded here is kept: the parent may signal the
-// child before this runs (a pool that ends at once), and the new thread acts on it.
+// had already stopped or was ending by a signal, the child watches for itself: its own
+// motors stop on its own signals and at its exit. A signal recorded here is kept: the
+// parent may signal the child before this runs (a pool that ends at once), and the new
+// thread acts on it.
 void restartInChild() {
-    if (!running.load() || handedOver.load()) {
+    if (!running.load() || endingBySignal.load()) {
         return;
     }
-    motorsDisabled.store(false);
-    sem_init(&wake, 0, pendingSignal.load() != 0 ? 1 : 0);
-    // Either may have been held by a parent thread at the fork; nothing holds them here.
-    new (&programActionsMutex) std::mutex();
+    exitStopDone.store(false);
+    sem_init(&wake, 0, pendingSignals.load() != 0 ? 1 : 0);
+    // A parent thread may have held it at the fork; nothing holds it here.
+    new (&adoptMutex) std::mutex();
     // The inherited thread object names a thread this process does not have: it is
     // replaced without being joined or destroyed.
     new (&watchThread) std::thread();
@@ -144,7 +235,7 @@ void restartInChild() {
 }
 
 void finalGuard() {
-    SignalWatchdog::disableMotorsOnce();
+    SignalWatchdog::disableMotorsForExit();
 }
 
 void stopAtExit() {
@@ -157,8 +248,8 @@ void SignalWatchdog::start() {
     std::atexit(finalGuard);
     sem_init(&wake, 0, 0);
     // Earlier handlers, the interpreter's included, are replaced and not chained.
-    std::signal(SIGINT, recordSignal);
-    std::signal(SIGTERM, recordSignal);
+    installOnSignal(SIGINT);
+    installOnSignal(SIGTERM);
     startWatchThread();
     pthread_atfork(nullptr, nullptr, restartInChild);
     // Registered last, so it runs before the final guard.
@@ -171,45 +262,37 @@ void SignalWatchdog::stop() {
     if (watchThread.joinable()) {
         watchThread.join();
     }
-    disableMotorsOnce();
+    disableMotorsForExit();
 }
 
 void SignalWatchdog::adoptHandler(int signal, const std::function<void()>& install) {
-    if (!isWatched(signal)) {
-        install();
-        return;
-    }
-    std::lock_guard lock(programActionsMutex);
+    // The program's code may run in here (the interpreter runs pending handlers first),
+    // and may set a handler itself: no lock is held.
     install();
-    if (handedOver.load() || !running.load()) {
+    if (!isWatched(signal)) {
         return;
     }
-    // A signal that arrives between the program's install and this line meets the
+    std::lock_guard lock(adoptMutex);
+    if (endingBySignal.load() || !running.load()) {
+        return;
+    }
+    // A signal that arrives between the program's install and the lines below meets the
     // program's disposition directly; the window is a few instructions long.
     struct sigaction current{};
     sigaction(signal, nullptr, &current);
-    if (isRecordSignal(current)) {
+    if (isOnSignal(current)) {
         return;  // the install changed nothing (it refused, or set this very handler)
     }
-    const bool isDefault = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-    programAction(signal) = isDefault ? std::nullopt : std::optional(current);
-    std::signal(signal, recordSignal);
+    programAction(signal).store(keptAction(current));
+    installOnSignal(signal);
 }
 
-bool SignalWatchdog::disableMotorsOnce() {
+bool SignalWatchdog::disableMotorsForExit() {
     bool expected = false;
-    if (!motorsDisabled.compare_exchange_strong(expected, true)) {
+    if (!exitStopDone.compare_exchange_strong(expected, true)) {
         return false;
     }
-    try {
-        devio::motor::Motor::disableAll();
-    } catch (const std::exception& error) {
-        // The stop commands are sent before the log line, which is what can fail (the
-        // first log call of a process sets the log directory up). An exception leaving
-        // the watch thread or an at-exit handler would abort the process instead of
-        // letting the signal or the exit finish.
-        std::fprintf(stderr, "signal watchdog: error while disabling the motors: %s\n", error.what());
-    }
+    disableMotors();
     return true;
 }
 

@@ -20,20 +20,29 @@ public:
     // exit, the handlers for SIGINT and SIGTERM, the watch thread, the stop at exit. A
     // forked child starts a watch thread of its own. Throws std::system_error when no
     // thread can be started.
+    //
+    // Every SIGINT and SIGTERM, however many came before, stops the motors and then gets
+    // what the program set for it (see adoptHandler), or the default action, which ends
+    // the process by the signal.
     static void start();
 
-    // The at-exit stop: ends the watch loop, joins its thread, disables the motors once.
+    // The at-exit stop: ends the watch loop, joins its thread, then the exit's motor stop.
+    // Signals that arrive afterwards are only recorded: the process is ending.
     static void stop();
 
-    // The only way the watchdog touches motors: calls Motor::disableAll unless some path
-    // already did in this process. True for the one caller that did it.
-    static bool disableMotorsOnce();
+    // The exit's motor stop: calls Motor::disableAll unless the exit path already did in
+    // this process (the stop and the final guard both call it). True for the one caller
+    // that did it. Signal stops before it do not count: the program may have driven the
+    // motors again since.
+    static bool disableMotorsForExit();
 
     // For a program that sets its own disposition of SIGINT or SIGTERM after the library
-    // loaded: `install` sets it (and may throw). The watchdog's handler is put back in
-    // front of it, and the program's disposition becomes what follows the motor stop
-    // instead of the default action. Once the watchdog has acted on `signal`, or has
-    // stopped, the program's disposition is left in place. Other signals: just `install`.
+    // loaded: `install` sets it (and may throw, or call adoptHandler again). The
+    // watchdog's handler is put back in front of it, and the program's disposition
+    // becomes what follows the motor stop instead of the default action. Once a signal
+    // has been given its default action, or the watchdog has stopped, the program's
+    // disposition is left in place. Other signals: just `install`. Takes no lock while
+    // `install` runs, so no call of it can wait on another.
     static void adoptHandler(int signal, const std::function<void()>& install);
 };
 

@@ -32,6 +32,26 @@ def param_value(text):
     return name, parse_value(value)
 
 
+def digital_ports(text):
+    """0,3 -> [0, 3]: digital ports 0-15."""
+    try:
+        ports = [int(part) for part in text.split(",")]
+    except ValueError:
+        ports = None
+    if not ports or not all(0 <= port <= 15 for port in ports):
+        raise argparse.ArgumentTypeError(f"expected digital ports 0-15 separated by commas, got {text!r}")
+    return ports
+
+
+def add_live_arguments(parser):
+    """Where the live view listens. (Set up for every `python -m devio.sim`, each run of a
+    sweep too: the server itself loads only for a live run.)"""
+    parser.add_argument("--host", default="127.0.0.1", metavar="ADDRESS",
+                        help="address the live view listens on (default 127.0.0.1, this machine only); "
+                             "any other needs the token in the printed URL")
+    parser.add_argument("--port", type=int, default=0, metavar="N", help="port of the live view (default: any free)")
+
+
 def configure(parser):
     parser.add_argument("program", metavar="PROGRAM.py", help="the robot program, run as its own __main__")
     parser.add_argument("--world", metavar="BOARD.toml", help="board file: arena, walls, lines, start poses, robot")
@@ -47,6 +67,15 @@ def configure(parser):
     parser.add_argument("--replay", metavar="out.html", help="write the replay of the run, one HTML file")
     parser.add_argument("--result", metavar="out.json", help="write the result as JSON")
     parser.add_argument("--quiet", action="store_true", help="no progress and no summary")
+    parser.add_argument("--live", action="store_true",
+                        help="watch the run in a browser while it runs, at --pace times real time; "
+                             "the page becomes the replay at the end")
+    parser.add_argument("--teleop", type=digital_ports, nargs="?", const=list(range(16)), metavar="PORTS",
+                        help="watch live, with buttons on the page that play these digital inputs of the program "
+                             "(e.g. 0,3; default all)")
+    add_live_arguments(parser)
+    parser.add_argument("--pace", type=float, default=1.0, metavar="N",
+                        help="with --live, simulated seconds per real second (default 1: real time)")
 
 
 def summary(result):
@@ -126,10 +155,15 @@ def main(args):
     except (OSError, ValueError) as error:  # a BoardError is a ValueError
         print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
         return 2
+    live = False
+    if args.live or args.teleop is not None:
+        from devio.sim._live import LiveView, announce
+
+        live = LiveView(args.host, args.port, on_ready=announce, teleop=args.teleop or ())
     try:
         with progress_reporter(args.seconds, quiet=args.quiet) as progress:
             result = run(args.program, board=board, start=args.start, seconds=args.seconds, seed=args.seed,
-                         params=dict(args.param), progress=progress)
+                         params=dict(args.param), progress=progress, live=live, pace=args.pace)
     except (FileNotFoundError, ValueError) as error:  # the program's own errors are in the result
         print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
         return 2

@@ -324,6 +324,34 @@ class TimelineSample:
         """rad/s of wheel target commanded on motor ports 0-3 (max_wheel_rate at 100 %)."""
 
     @property
+    def command_rates(self) -> tuple[float, ...]:
+        """rad/s each motor port 0-3 is driven at: its commanded target, or during a position move the move's speed toward the goal (0 on it)."""
+
+    @property
+    def wheel_rates(self) -> tuple[float, ...]:
+        """rad/s the wheel of each motor port 0-3 turns at (0 for a port that drives no wheel)."""
+
+    @property
+    def encoders(self) -> tuple[int, ...]:
+        """Encoder ticks of motor ports 0-3, as Motor.get_position reads them."""
+
+    @property
+    def imu_heading(self) -> float:
+        """rad, the IMU's integrated heading (not wrapped)."""
+
+    @property
+    def digital(self) -> dict[int, bool]:
+        """{digital port: value} of every port that answers: scripted inputs and bump sensors."""
+
+    @property
+    def placed(self) -> bool:
+        """Whether the robot was put down (Simulator.place) here rather than driven from the sample before."""
+
+    @property
+    def event(self) -> bool:
+        """Whether this sample was taken for something that happened (a contact began, a digital input changed, a placement) rather than by the interval."""
+
+    @property
     def readings(self) -> dict[int, int]:
         """{analog port: reading 0-1023} of every mounted sensor at that time."""
 
@@ -484,7 +512,10 @@ class Simulator:
 
     @property
     def timeline(self) -> list[TimelineSample]:
-        """What the simulator did while attached, sampled on simulated time (every 0.05 s at first), oldest first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second one is dropped and the spacing doubles, so a long run keeps evenly spaced samples over its whole time."""
+        """What the simulator did while attached, sampled on simulated time (every 0.05 s at first) and whenever a contact begins, a digital input changes or the robot is placed, oldest first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second regular one is dropped and the spacing doubles, so a long run keeps evenly spaced samples over its whole time; the samples of events stay until they are half of all."""
+
+    def snapshot(self) -> TimelineSample:
+        """The simulator now, as a TimelineSample."""
 
     @property
     def time(self) -> float:
@@ -558,6 +589,8 @@ class RunResult:
     simulator: Simulator
     value: Any
     traceback: str | None
+    traces: list[tuple[float, str, float | None]]
+    events: list[tuple[float, str, str]]
     __hash__: ClassVar[None]  # type: ignore[assignment]
     def __init__(
         self,
@@ -574,8 +607,13 @@ class RunResult:
         simulator: Simulator,
         value: Any = None,
         traceback: str | None = None,
+        traces: list[tuple[float, str, float | None]] | None = None,
+        events: list[tuple[float, str, str]] | None = None,
     ) -> None: ...
     def __eq__(self, other: object) -> bool: ...
+    def about(self) -> dict[str, Any]:
+        """What the replay's title says of the run."""
+
     def to_dict(self) -> dict[str, Any]:
         """The result as JSON-able values, with the trail thinned to at most 500 points."""
 
@@ -597,10 +635,12 @@ def run(
     params: Mapping[str, Any] | None = None,
     progress: Callable[[Simulator], object] | None = None,
     read_cost: float = 0.0001,
+    live: bool | LiveView = False,
+    pace: float = 1.0,
 ) -> RunResult:
     """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
 
-    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Every read of the clock (time.monotonic and the like) or of a device the simulator answers costs `read_cost` simulated seconds (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping still sees time pass, and ends at the time limit too: at its next clock read or, in a loop that only reads devices, soon after the reads bring the clock to the limit, where they stop. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit unsigned number or a read cost out of its range."""
+    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Every read of the clock (time.monotonic and the like) or of a device the simulator answers costs `read_cost` simulated seconds (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping still sees time pass, and ends at the time limit too: at its next clock read or, in a loop that only reads devices, soon after the reads bring the clock to the limit, where they stop. `live` (True, or a LiveView to choose its address and controls) serves the run's page live while it runs, the virtual time held to `pace` times real time; at the end the page becomes the replay and the server stops. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit unsigned number, a read cost out of its range, or a start outside the arena or overlapping a wall."""
 
 # Sweeps: many runs of one program, on this machine or a Dask cluster.
 
@@ -702,8 +742,71 @@ def sweep(
 
 # Replays of a run.
 
-def replay_html(simulator: Simulator) -> str:
-    """One self-contained HTML page (inline SVG and script; no network, no external script or font) that replays the simulator's timeline: play and pause, a time slider, playback speed, the footprint, the sensor rays with their readings, the trail so far and the motor commands over time."""
+def replay_html(
+    simulator: Simulator,
+    *,
+    about: Mapping[str, Any] | None = None,
+    traces: Iterable[tuple[float, str, float | None]] | None = None,
+    events: Iterable[tuple[float, str, str]] | None = None,
+) -> str:
+    """One self-contained HTML page (inline SVG and script; no network, no external script or font) that replays the simulator's timeline: play and pause, a time slider, playback speed up to 64×, the footprint with its heading arrow, the sensor rays with their readings, the trail so far (a placement as a jump), charts of the motor commands in effect and the wheel rates, the IMU's heading, the encoders, the digital inputs and the program's traces, and a list of events (contacts, presses, placements and `events`) to jump to. `about` ({"outcome", "error", "seed", "params", "test"}, any of them) goes into the title; `traces` are (time, name, value) records (see devio.sim.trace); `events` (time, kind, text) records."""
 
-def save_replay(simulator: Simulator, path: _Path) -> _Path:
-    """Writes replay_html(simulator) to `path` (UTF-8) and returns `path`."""
+def save_replay(
+    simulator: Simulator,
+    path: _Path,
+    *,
+    about: Mapping[str, Any] | None = None,
+    traces: Iterable[tuple[float, str, float | None]] | None = None,
+    events: Iterable[tuple[float, str, str]] | None = None,
+) -> _Path:
+    """Writes replay_html(simulator, ...) to `path` (UTF-8) and returns `path`."""
+
+# Program traces and the live view.
+
+def trace(name: str, value: float) -> None:
+    """Records `value` (a number, or True/False) under `name` at the simulator's time, for the replay's charts. A no-op unless a run on the simulator is recording."""
+
+class LiveView:
+    """Serves the live page of a run on `host`:`port` (port 0: any free one). `on_ready(url)` is called once the server listens (by default the URL goes to stderr). `controls`, if given, is called with each message of the page's drive controls ({"drive": [left %, right %]}, {"digital": {port: bool}}, {"finish": True}); `drive` shows the keys and gamepad, `digital` is a list of (port, name) the page shows buttons for."""
+
+    host: str
+    port: int
+    token: str
+    def __init__(
+        self,
+        host: str = "127.0.0.1",
+        port: int = 0,
+        *,
+        on_ready: Callable[[str], object] | None = None,
+        controls: Callable[[dict[str, Any]], object] | None = None,
+        drive: bool = False,
+        digital: Iterable[tuple[int, str]] = (),
+        teleop: Iterable[int] = (),
+    ) -> None: ...
+    @property
+    def url(self) -> str: ...
+    def start(
+        self,
+        simulator: Simulator,
+        traces: list[tuple[float, str, float | None]] | None = None,
+        events: list[tuple[float, str, str]] | None = None,
+    ) -> Self:
+        """Serves `simulator`'s page; `traces` and `events` are the run's growing lists."""
+
+    def finish(self, picture: str, story: dict[str, Any]) -> None:
+        """The run has ended: open pages get `story` (the replay's data) and become the replay."""
+
+    def close(self) -> None: ...
+    def __enter__(self) -> Self: ...
+    def __exit__(self, *exc: object) -> bool: ...
+
+# Every public name, native or of the Python half (help() lists them all).
+__all__ = [
+    "Pose", "ShapeKind", "Shape", "Wall", "Line", "World", "SensorKind", "Sensor", "LineSensor",
+    "DistanceSensor", "BumpSensor", "DriveLayout", "Wheels", "TwoWheel", "FourWheel", "Robot",
+    "MotorDirection", "MotorRecord", "ServoRecord", "motor_record", "servo_record", "is_attached",
+    "seed_noise", "reset_mock_state", "Contact", "ContactEvent", "VirtualClock", "Simulator",
+    "TimelineSample", "Board", "BoardError", "LiveView", "RunResult", "SweepResult", "SweepRun",
+    "load_board", "param", "params", "replay_html", "run", "save_replay", "sweep", "trace",
+    "virtual_time",
+]

@@ -19,4 +19,8 @@ void initialize();
 // for it. A set-up that threw is not retried: later calls use the library's own logger.
 void setUpOnce();
 
+// The lowest level the console shows (a logging::Level; trace, everything, by default).
+// Takes effect at once, before or after set-up; the file keeps every line either way.
+void setConsoleLevel(int level);
+
 }  // namespace logging

@@ -69,6 +69,7 @@ double ScriptedInputs::startTime(std::optional<double> at) const {
 
 void ScriptedInputs::schedule(Input input, int port, std::uint16_t value, double at) {
     const Event event{at, scripted++, value};
+    digitalScripted = digitalScripted || input == Input::Digital;
     Channel& target = channel(input, static_cast<std::uint8_t>(port));
     if (due(event)) {
         apply(target, event);

@@ -30,6 +30,9 @@ public:
     // The digital port reads true from `at` (now when none) for `duration` s (> 0), then false.
     void press(int port, std::optional<double> at, double duration);
 
+    // Whether any digital input was ever scripted (until then none reads anything here).
+    bool scriptsDigital() const { return digitalScripted; }
+
     // The scripted value in force now; none when nothing was scripted for the port yet.
     std::optional<bool> digital(std::uint8_t port) const;
     std::optional<std::uint16_t> analog(std::uint8_t port) const;
@@ -65,6 +68,7 @@ private:
     std::uint64_t scripted = 0;
     std::array<Channel, kDigitalPorts> digitalPorts;
     std::array<Channel, kAnalogPorts> analogPorts;
+    bool digitalScripted = false;
 };
 
 }  // namespace tessik::sim

@@ -77,7 +77,7 @@ DriveConfig checked(DriveConfig config) {
 Simulation::Simulation(DriveConfig config, std::size_t trailLimit)
     : configuration(checked(std::move(config))),
       simulator(std::make_shared<DriveSimulator>(configuration)),
-      recorded(std::make_shared<Timeline>(*simulator)) {
+      recorded(std::make_shared<Timeline>(*simulator, *inputs)) {
     simulator->state.trail.setLimit(trailLimit);
 }
 
@@ -207,6 +207,10 @@ std::vector<TimelineSample> Simulation::timeline() const {
     return lockedValue([&](DriveSimulator& sim) { return recorded->samples(sim); });
 }
 
+TimelineSample Simulation::snapshot() const {
+    return lockedValue([&](DriveSimulator& sim) { return recorded->now(sim); });
+}
+
 Picture Simulation::picture() const {
     PictureRun run;
     locked([&](DriveSimulator& sim) {
@@ -224,7 +228,11 @@ Picture Simulation::picture() const {
 
 void Simulation::place(const SimPose& where) {
     checkPose(where);
-    locked([&](DriveSimulator& sim) { sim.placeAt(where); });
+    locked([&](DriveSimulator& sim) {
+        recorded->placing(sim);
+        sim.placeAt(where);
+        recorded->placed(sim);
+    });
 }
 
 void Simulation::setDigital(int port, bool value, std::optional<double> at) {

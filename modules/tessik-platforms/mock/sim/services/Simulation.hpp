@@ -69,6 +69,8 @@ public:
 
     // What happened over the simulated time stepped so far (see Timeline).
     std::vector<TimelineSample> timeline() const;
+    // The simulator now, as a timeline sample (what a live view shows).
+    TimelineSample snapshot() const;
 
     // The world, the trail (thinned), the wall contacts and the robot at its current pose.
     Picture picture() const;

@@ -3,6 +3,7 @@
 
 #include "watchdog/SignalWatchdog.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -66,25 +67,85 @@ INSTANTIATE_TEST_SUITE_P(InterruptAndTerminate, SignalPathTest,
                          ::testing::Combine(::testing::Values(SIGINT, SIGTERM),
                                             ::testing::Values(std::string("threadsafe"), std::string("fast"))));
 
-// Motor commands that take a quarter of a second each, so the program can send another
-// signal while the watch thread is still stopping the motors.
-struct SlowCommands : tessik::mock::testing::NullSimulator {
-    void setMotorPercent(std::uint8_t, std::int32_t) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+// Handlers that a program sets natively, through the watchdog as the binding does;
+// they only count what reached them (a handler may do little else).
+std::atomic<int> handled[NSIG]{};
+std::atomic<int> handledByEarlierHandler{0};
+
+void countSignal(int signal) {
+    handled[signal].fetch_add(1);
+}
+
+void countInEarlierHandler(int) {
+    handledByEarlierHandler.fetch_add(1);
+}
+
+void setHandler(int signal, void (*handler)(int)) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+// Waits in short sleeps, for at most 30 s, until `done` holds; what it saw then is
+// what the test prints.
+template <class Done>
+void waitFor(Done done) {
+    for (int slept = 0; !done() && slept < 3000; ++slept) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+constexpr const char* kStop = "\\[0:0\\]\\[1:0\\]\\[2:0\\]\\[3:0\\]";
+
+std::atomic<bool> stopStarted{false};
+std::atomic<bool> stopReleased{false};
+
+// Echoes the commands, and holds the first one until the test lets it go: the test can
+// send another signal while the motors are stopping.
+struct FirstCommandWaits : CommandEcho {
+    void setMotorPercent(std::uint8_t port, std::int32_t percent) override {
+        CommandEcho::setMotorPercent(port, percent);
+        if (!stopStarted.exchange(true)) {
+            waitFor([] { return stopReleased.load(); });
+        }
     }
 };
 
-TEST(SignalWatchdogTwoSignalsTest, TheSignalRecordedLastBeforeTheHandOverIsTheOneThatEndsTheProcess) {
+TEST(SignalWatchdogHandledSignalsTest, ASignalDuringAStopGetsAStopOfItsOwnAndEachSignalReachesTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            MockHardwareState::instance().attachSimulator(std::make_unique<SlowCommands>());
+            SignalWatchdog::adoptHandler(SIGTERM, [] { setHandler(SIGTERM, countSignal); });
+            SignalWatchdog::adoptHandler(SIGINT, [] { setHandler(SIGINT, countSignal); });
+            MockHardwareState::instance().attachSimulator(std::make_unique<FirstCommandWaits>());
             std::raise(SIGTERM);
-            std::raise(SIGINT);
-            std::this_thread::sleep_for(std::chrono::seconds(5));
+            waitFor([] { return stopStarted.load(); });
+            std::raise(SIGINT);  // handled before raise returns: recorded while the first stop waits
+            stopReleased.store(true);
+            waitFor([] { return handled[SIGTERM] == 1 && handled[SIGINT] == 1; });
+            std::fprintf(stderr, " term=%d int=%d ", handled[SIGTERM].load(), handled[SIGINT].load());
+            std::exit(0);  // the exit's stop follows
+        },
+        ::testing::ExitedWithCode(0), std::string("^") + kStop + kStop + " term=1 int=1 " + kStop + "$");
+}
+
+TEST(SignalWatchdogHandledSignalsTest, AnAdoptionInsideAnotherDoesNotBlockAndTheHandlerSetLastFollowsTheStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MockHardwareState::instance().attachSimulator(std::make_unique<CommandEcho>());
+            // As the interpreter does when a pending handler of the program's sets one.
+            SignalWatchdog::adoptHandler(SIGTERM, [] {
+                SignalWatchdog::adoptHandler(SIGTERM, [] { setHandler(SIGTERM, countInEarlierHandler); });
+                setHandler(SIGTERM, countSignal);
+            });
+            std::raise(SIGTERM);
+            waitFor([] { return handled[SIGTERM] == 1; });
+            std::fprintf(stderr, " term=%d earlier=%d ", handled[SIGTERM].load(), handledByEarlierHandler.load());
             std::exit(0);
         },
-        ::testing::KilledBySignal(SIGINT), "");
+        ::testing::ExitedWithCode(0), std::string("^") + kStop + " term=1 earlier=0 " + kStop + "$");
 }
 
 bool allMotorsStopped(MockHardwareState& state) {
@@ -110,7 +171,7 @@ TEST(SignalWatchdogExitTest, StopDisablesOnceAndLaterSignalsChangeNothing) {
 
             // The final guard and a second stop find the motors already disabled.
             state.setMotorCommand(0, MotorDirection::Forward, 200);
-            const bool disabledAgain = SignalWatchdog::disableMotorsOnce();
+            const bool disabledAgain = SignalWatchdog::disableMotorsForExit();
             SignalWatchdog::stop();
 
             // With the watch loop ended, a signal is only recorded: this process lives on.

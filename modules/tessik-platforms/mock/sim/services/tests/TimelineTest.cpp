@@ -92,4 +92,80 @@ TEST_F(TimelineTest, ALongRunIsThinnedEvenlyAndStaysBounded) {
     EXPECT_LE(samples.back().time - samples[samples.size() - 2].time, spacing * 1.001);
 }
 
+// A position move drives the wheels with no target set: the sample shows the move's speed
+// as the command in effect, the wheels turning, the encoders counting and the IMU turning.
+TEST_F(TimelineTest, SamplesWhatAPositionMoveDrivesAndWhatTheRobotMeasures) {
+    Simulation simulation(robotBeforeAWall());
+    simulation.attach(clock);
+    state.moveMotorRelative(0, 500, 2000);  // the left wheel only: the robot turns
+    clock->advance(0.5);
+    const auto moving = simulation.timeline().back();
+    EXPECT_FLOAT_EQ(moving.motorRates[0], 0.0f) << "no target: the move drives";
+    EXPECT_GT(moving.commandRates[0], 0.0f);
+    EXPECT_FLOAT_EQ(moving.commandRates[1], 0.0f);
+    EXPECT_GT(moving.wheelRates[0], 0.0f);
+    EXPECT_EQ(moving.encoders[0], state.motorPosition(0));
+    EXPECT_GT(moving.encoders[0], 0);
+    EXPECT_LT(moving.imuHeading, 0.0f) << "left wheel forward turns clockwise";
+
+    clock->advance(20.0);
+    const auto done = simulation.timeline().back();
+    EXPECT_FLOAT_EQ(done.commandRates[0], 0.0f) << "on the goal";
+    EXPECT_NEAR(done.encoders[0], 2000, 1);
+}
+
+// A placement is a jump, not travel: the pose left and the pose put down are both sampled,
+// the second marked. Before the first step it moves the start instead.
+TEST_F(TimelineTest, APlacementIsSampledOnBothSidesAndBeforeAnyStepMovesTheStart) {
+    Simulation simulation(robotBeforeAWall());
+    simulation.place({20, 30, 1.0f});
+    simulation.attach(clock);
+    clock->advance(0.12);
+    simulation.place({50, -20, 0});
+    clock->advance(0.01);
+
+    const auto samples = simulation.timeline();
+    EXPECT_FLOAT_EQ(samples.front().pose.x, 20.0f);
+    EXPECT_FLOAT_EQ(samples.front().pose.y, 30.0f);
+    EXPECT_FALSE(samples.front().placed);
+    std::size_t jump = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].placed) {
+            ASSERT_EQ(jump, 0u) << "one placement";
+            jump = i;
+        }
+    }
+    ASSERT_GT(jump, 1u);
+    EXPECT_FLOAT_EQ(samples[jump].pose.x, 50.0f);
+    EXPECT_DOUBLE_EQ(samples[jump - 1].time, samples[jump].time);
+    EXPECT_FLOAT_EQ(samples[jump - 1].pose.y, 30.0f) << "where it was taken from";
+    EXPECT_TRUE(samples[jump - 1].event && samples[jump].event);
+}
+
+// A press between two regular samples is sampled when it happens, and such samples
+// outlive the thinning of a long run.
+TEST_F(TimelineTest, InputChangesAreSampledWhenTheyHappenAndSurviveThinning) {
+    Simulation simulation(robotBeforeAWall());
+    simulation.attach(clock);
+    simulation.press(5, 3000.03, 0.2);  // between two regular samples
+    clock->advance(3600.0);
+
+    const auto samples = simulation.timeline();
+    EXPECT_LE(samples.size(), Timeline::kMaxSamples + 1);
+    const TimelineSample* pressed = nullptr;
+    const TimelineSample* released = nullptr;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const bool was = samples[i - 1].digitalValues & (1u << 5);
+        const bool is = samples[i].digitalValues & (1u << 5);
+        if (!was && is) pressed = &samples[i];
+        if (was && !is) released = &samples[i];
+        EXPECT_EQ(samples[i].digitalKnown & ~(1u << 5), 0u) << "only the scripted port answers";
+    }
+    ASSERT_NE(pressed, nullptr);
+    ASSERT_NE(released, nullptr);
+    EXPECT_NEAR(pressed->time, 3000.03, 0.05);
+    EXPECT_NEAR(released->time, 3000.23, 0.05);
+    EXPECT_TRUE(pressed->event);
+}
+
 }  // namespace
