@@ -125,7 +125,8 @@ std::string robotRepr(const sim::DriveConfig& r) {
         .changed("ticks_per_second_per_bemf", r.ticksPerSecondPerBemf, d.ticksPerSecondPerBemf)
         .changed("viscous_friction", r.viscousFriction, d.viscousFriction)
         .changed("coulomb_friction", r.coulombFriction, d.coulombFriction)
-        .changed("bemf_noise", r.bemfNoiseScale, d.bemfNoiseScale);
+        .changed("bemf_noise", r.bemfNoiseScale, d.bemfNoiseScale)
+        .changed("wall_friction", r.wallFriction, d.wallFriction);
     if (!r.sensors.empty()) {
         repr.field("sensors", listRepr(sim::sensorPlacements(r)));
     }
@@ -391,7 +392,8 @@ void registerRobot(py::module_& m) {
         .def(py::init([](std::string name, sim::WheelLayout wheels, float wheelRadius, float trackWidth, float wheelBase,
                          float footprintWidth, float footprintLength, float pivotX, float pivotY, float maxWheelRate,
                          float timeConstant, float radPerTick, float ticksPerSecondPerBemf, float viscousFriction,
-                         float coulombFriction, float bemfNoise, const std::vector<sim::SensorPlacement>& sensors,
+                         float coulombFriction, float bemfNoise, float wallFriction,
+                         const std::vector<sim::SensorPlacement>& sensors,
                          const std::vector<sim::BumpPlacement>& bumpers) {
                  sim::DriveConfig robot;
                  robot.name = std::move(name);
@@ -411,6 +413,7 @@ void registerRobot(py::module_& m) {
                  robot.viscousFriction = viscousFriction;
                  robot.coulombFriction = coulombFriction;
                  robot.bemfNoiseScale = bemfNoise;
+                 robot.wallFriction = wallFriction;
                  sim::checkSensors(sensors);
                  sim::applySensors(robot, sensors);
                  // After the footprint, which named sides take their ends from.
@@ -427,7 +430,8 @@ void registerRobot(py::module_& m) {
              py::arg("time_constant") = shown(d.motorTimeConstant), py::arg("rad_per_tick") = shown(d.radPerTick),
              py::arg("ticks_per_second_per_bemf") = shown(d.ticksPerSecondPerBemf),
              py::arg("viscous_friction") = shown(d.viscousFriction), py::arg("coulomb_friction") = shown(d.coulombFriction),
-             py::arg("bemf_noise") = shown(d.bemfNoiseScale), py::arg("sensors") = std::vector<sim::SensorPlacement>{},
+             py::arg("bemf_noise") = shown(d.bemfNoiseScale), py::arg("wall_friction") = shown(d.wallFriction),
+             py::arg("sensors") = std::vector<sim::SensorPlacement>{},
              py::arg("bumpers") = std::vector<sim::BumpPlacement>{})
         .def_readonly("name", &sim::DriveConfig::name)
         .def_property_readonly("wheels", &sim::wheelLayout)
@@ -449,6 +453,9 @@ void registerRobot(py::module_& m) {
         .def_readonly("coulomb_friction", &sim::DriveConfig::coulombFriction,
                       "rad/s^2; a wheel at rest moves only once its drive exceeds it")
         .def_readonly("bemf_noise", &sim::DriveConfig::bemfNoiseScale, "BEMF units of noise; 0 reads exactly")
+        .def_readonly("wall_friction", &sim::DriveConfig::wallFriction,
+                      "coefficient of friction between the footprint and a wall: how much of a slide along it a push "
+                      "into it holds back")
         .def_property_readonly("sensors", &sim::sensorPlacements)
         .def_property_readonly("bumpers", &sim::bumpPlacements)
         .def_property_readonly(

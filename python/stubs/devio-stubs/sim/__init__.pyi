@@ -192,6 +192,7 @@ class Robot:
       viscous_friction: 1/s, 0.0 to 1000.0, default 0.5
       coulomb_friction: rad/s^2, 0.0 to 10000.0, default 1.0
       bemf_noise: BEMF units, 0.0 to 10000.0, default 0.0
+      wall_friction: coefficient, 0.0 to 10.0, default 0.3
       wheels: sim.TwoWheel() or sim.FourWheel(); sensors: a list of sim.LineSensor and sim.DistanceSensor; bumpers: a list of sim.BumpSensor (on the footprint's outline, one per digital port)
     """
 
@@ -214,6 +215,7 @@ class Robot:
         viscous_friction: float = 0.5,
         coulomb_friction: float = 1.0,
         bemf_noise: float = 0.0,
+        wall_friction: float = 0.3,
         sensors: Sequence[Sensor] = ...,
         bumpers: Sequence[BumpSensor] = ...,
     ) -> None: ...
@@ -276,6 +278,10 @@ class Robot:
     @property
     def bemf_noise(self) -> float:
         """BEMF units of noise; 0 reads exactly"""
+
+    @property
+    def wall_friction(self) -> float:
+        """coefficient of friction between the footprint and a wall: how much of a slide along it a push into it holds back"""
 
     @property
     def sensors(self) -> list[Sensor]: ...

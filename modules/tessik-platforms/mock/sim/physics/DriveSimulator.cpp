@@ -59,13 +59,14 @@ void DriveSimulator::placeAt(const SimPose& where) {
 void DriveSimulator::setWorld(SimWorld world) {
     config.world = std::move(world);
     wallGeometry = WallGeometry(config.world);
+    contactMotion.reset();
     updateContacts(false);
 }
 
-void DriveSimulator::updateContacts(bool afterStep) {
+void DriveSimulator::updateContacts(bool afterStep, bool startsLogged) {
     const bool wasTouching = touching();
     findContacts(state.pose, config, wallGeometry, nearWalls, state.contacts);
-    if (afterStep && !wasTouching && touching()) {
+    if (afterStep && !startsLogged && !wasTouching && touching()) {
         const WallContact& first = *std::max_element(
             state.contacts.begin(), state.contacts.end(),
             [](const WallContact& a, const WallContact& b) { return a.depth < b.depth; });

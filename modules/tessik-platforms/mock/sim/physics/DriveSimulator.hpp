@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/physics/Contact.hpp"
+#include "sim/physics/ContactMotion.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/ImuModel.hpp"
 #include "sim/physics/PositionControl.hpp"
@@ -98,11 +99,14 @@ public:
 private:
     // The wheel driven by `port`, if any: the lowest-numbered one wins.
     std::optional<std::size_t> wheelOfPort(std::uint8_t port) const;
-    // Finds the contacts of the current pose; a step counts a start of contact.
-    void updateContacts(bool afterStep);
+    // Finds the contacts of the current pose. Unless the step logged its own starts of
+    // contact on the way, a step that ends touching a wall after touching none counts as one.
+    void updateContacts(bool afterStep, bool startsLogged = false);
 
     WallGeometry wallGeometry;
     std::vector<std::uint32_t> nearWalls;  // scratch for wall queries
+    ContactMotion contactMotion;           // steps that come near a wall
+    std::vector<ContactStart> contactStarts;  // scratch for a step's starts of contact
 
     // One draw of the noise on a reading of the sensor `mount` (reading counts).
     float sensorNoiseSample(const SensorMount& mount);

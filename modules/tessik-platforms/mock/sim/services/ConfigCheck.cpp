@@ -91,6 +91,7 @@ std::vector<RangedNumber> robotNumbers(const DriveConfig& robot) {
     static constexpr Range kViscous{"viscous_friction", "1/s", 0.0f, 1e3f};
     static constexpr Range kCoulomb{"coulomb_friction", "rad/s^2", 0.0f, 1e4f};
     static constexpr Range kBemfNoise{"bemf_noise", "BEMF units", 0.0f, 1e4f};
+    static constexpr Range kWallFriction{"wall_friction", "coefficient", 0.0f, 10.0f};
     return {
         {kWheelRadius, robot.wheelRadius},       {kTrackWidth, robot.trackWidth},
         {kWheelBase, robot.wheelBase},           {kFootprintWidth, robot.footprintWidth},
@@ -99,6 +100,7 @@ std::vector<RangedNumber> robotNumbers(const DriveConfig& robot) {
         {kTimeConstant, robot.motorTimeConstant}, {kRadPerTick, robot.radPerTick},
         {kTicksPerBemf, robot.ticksPerSecondPerBemf}, {kViscous, robot.viscousFriction},
         {kCoulomb, robot.coulombFriction},       {kBemfNoise, robot.bemfNoiseScale},
+        {kWallFriction, robot.wallFriction},
     };
 }
 

@@ -178,7 +178,7 @@ constexpr float DriveConfig::*kRobotFields[] = {
     &DriveConfig::footprintWidth,  &DriveConfig::footprintLength, &DriveConfig::pivotX,
     &DriveConfig::pivotY,          &DriveConfig::maxWheelRate,    &DriveConfig::motorTimeConstant,
     &DriveConfig::radPerTick,      &DriveConfig::ticksPerSecondPerBemf, &DriveConfig::viscousFriction,
-    &DriveConfig::coulombFriction, &DriveConfig::bemfNoiseScale};
+    &DriveConfig::coulombFriction, &DriveConfig::bemfNoiseScale, &DriveConfig::wallFriction};
 
 // Each number of a robot, set alone to each end of its range, is accepted; just past
 // either end it is refused with its name, unit and range.
