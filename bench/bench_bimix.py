@@ -1,6 +1,7 @@
 """bimix: Bimix(10).fit on a million values, set against the best numpy formulations of
-the same ten passes and scikit-learn's Lloyd KMeans(2) on the same array, and the peak
-memory that a fit adds. Only Bimix keeps the sums of the plain passes in data
+the same ten passes and scikit-learn's Lloyd KMeans(2) on the same array; against numpy's
+sort-plus-running-sums also at ten million values, on uniform and two-bell data; and the
+peak memory that a fit adds. Only Bimix keeps the sums of the plain passes in data
 order; the rows say which keep them. Warm; the median of the runs."""
 
 import random
@@ -93,6 +94,27 @@ def sklearn_fit():
     return fit
 
 
+def against_sorting(quick):
+    """Bimix(10).fit on a numpy array against numpy's sort-plus-running-sums, at a million
+    and ten million values, uniform and two bells (0.4 of N(0, 1), 0.6 of N(5, 2))."""
+    rng = np.random.default_rng(7)
+    rows = []
+    for size in (1_000_000, 10_000_000):
+        for kind in ("uniform", "bimodal"):
+            if kind == "uniform":
+                x = rng.random(size)
+            else:
+                x = np.where(rng.random(size) < 0.4, rng.normal(0.0, 1.0, size), rng.normal(5.0, 2.0, size))
+            model = bimix.Bimix(PASSES)
+            fit = median_ms(lambda: model.fit(x), 3 if quick else 7)
+            sort = median_ms(lambda: numpy_sorted(x), 3 if quick else 7)
+            ours = f"Bimix.fit on a numpy array ({size} values, {kind}, {PASSES} passes)"
+            rows.append({"benchmark": "bimix", "case": ours, "value": fit, "unit": "ms"})
+            rows.append({"benchmark": "bimix", "case": f"numpy, sort once + running sums ({size} values, {kind})",
+                         "value": sort, "unit": "ms", "ratio": sort / fit, "against": ours})
+    return rows
+
+
 # Peak resident memory that one call adds, in a fresh process, per value of the array:
 # the kernel's high-water mark of resident memory, reset just before the call (Linux).
 MEMORY_PROBE = r"""
@@ -160,6 +182,8 @@ def run(quick):
     if fit is None:
         rows.append({"benchmark": "bimix", "case": "scikit-learn KMeans: skipped, sklearn not installed",
                      "value": float("nan"), "unit": "ms"})
+
+    rows.extend(against_sorting(quick))
 
     memory_size = 1_000_000 if quick else 10_000_000
     copy_case = f"peak memory of a copy of the array ({memory_size} values)"

@@ -3,7 +3,8 @@ way whose entry imports the same foundation package and registers nothing
 (devio_bench_bare_import), and where devio's own part goes: loading its shared library
 and running its module entry (class registration). Each import runs in a new process,
 alternating between the modules, timed inside the process around the import alone;
-the median of the runs is reported."""
+the median of the runs is reported. A run's own share of devio.sim (the native module
+and its runner, what `python -m devio.sim run` loads) is timed the same way."""
 
 import statistics
 import subprocess
@@ -33,6 +34,16 @@ sys.stdout.write(f"@@ {time.perf_counter() - start} @@\n")
 sys.stdout.flush()
 """
 
+# What a run needs of devio.sim: the native module and the Python half's runner.
+RUNNER = r"""
+import sys, time
+start = time.perf_counter()
+import devio.sim
+devio.sim.run
+sys.stdout.write(f"@@ {time.perf_counter() - start} @@\n")
+sys.stdout.flush()
+"""
+
 
 def timed(script, module):
     out = subprocess.run([sys.executable, "-c", script, module], capture_output=True, text=True, check=True).stdout
@@ -45,10 +56,12 @@ def run(quick):
     timed(WHOLE, "devio")  # warm: the files in the page cache
     whole = {m: [] for m in modules}
     parts = {m: [] for m in modules}
+    runner = []
     for _ in range(runs):
         for m in modules:  # alternating, so both see the same machine state
             whole[m].append(timed(WHOLE, m)[0])
             parts[m].append(timed(PROBE, m))
+        runner.append(timed(RUNNER, "")[0])
     median = statistics.median
     bare, devio = median(whole["devio_bench_bare_import"]), median(whole["devio"])
     bare_case = "bare module importing ostrel.foundation"
@@ -60,6 +73,7 @@ def run(quick):
     return [
         row(bare_case, bare),
         row("import devio", devio, devio / bare, bare_case),
+        row("import devio.sim and its runner (devio.sim.run)", median(runner), median(runner) / bare, bare_case),
         row("  of which ostrel.foundation", devio_parts[0]),
         row("  of which loading devio's library", devio_parts[1], devio_parts[1] / bare_parts[1],
             "loading the bare module's library"),

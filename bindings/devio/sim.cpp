@@ -222,6 +222,18 @@ void registerSimulator(py::module_& m) {
                 return poses;
             },
             "The trail as a numpy array of shape (poses, 3): x, y, heading (needs numpy).")
+        .def(
+            "path_points",
+            [](const sim::Simulation& s, std::size_t most) {
+                py::list points;
+                for (const sim::SimPose& p : s.thinnedPath(most)) {
+                    points.append(py::make_tuple(static_cast<double>(p.x), static_cast<double>(p.y)));
+                }
+                return points;
+            },
+            py::arg("most"),
+            "(x, y) in cm of the start pose and then of the trail's poses: at most `most` (2 or more) of them, "
+            "every so many evenly and always the last, picked before any becomes a Python object.")
         .def("clear_trail", &sim::Simulation::clearTrail, "Empties the trail; its spacing starts again at every step.")
         .def_property_readonly("trail_limit", &sim::Simulation::trailLimit,
                                "The most poses the trail keeps (see set_trail_limit).")

@@ -4,6 +4,8 @@ devio writes every line to standard output as "date | elapsed | level | source |
 and flushes it at once, so pytest's fd capture sees each line as soon as the call returns.
 """
 
+import gc
+
 import pytest
 
 
@@ -37,6 +39,9 @@ class DevioLog:
 
 @pytest.fixture
 def devio_log(capfd):
+    # A device an earlier test left in a reference cycle would log its end whenever the
+    # collector runs: let that happen before this test's lines are taken.
+    gc.collect()
     log = DevioLog(capfd)
     log.clear()
     return log

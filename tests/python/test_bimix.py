@@ -212,7 +212,23 @@ def test_ctrl_c_ends_a_long_fit(child):
         """
         import os, signal, subprocess
         import bimix
-        data = [0.0, 1.0] * 500_000
+        # A fit stops at its fixed point, so a long one needs values that reach it slowly:
+        # a heavy group at 1.0 and below it a ladder whose every rung lies just inside the
+        # split that the rungs below it make, so that each pass takes one more rung into
+        # the lower group (some 3000 passes over 303,000 values).
+        count, heavy = 3000, 300_000
+        rungs = [i / count for i in range(count)]
+        for _ in range(6):  # each round sets the rungs by the splits the round before gave
+            above, below, out, last_split = sum(rungs), 0.0, [0.0], None
+            for k in range(1, count):
+                below += out[-1]
+                above -= rungs[k - 1]
+                upper = 1.0 if k == 1 else (heavy + above) / (heavy + count - k)
+                split = (below / k + upper) / 2
+                out.append(split - 1e-6 if last_split is None else split - 0.3 * (split - last_split))
+                last_split = split
+            rungs = out
+        data = rungs + [1.0] * heavy
         # From outside, as Ctrl-C comes: the call holds the interpreter lock throughout.
         subprocess.Popen(["sh", "-c", f"sleep 0.05; kill -INT {os.getpid()}"])
         try:

@@ -61,6 +61,77 @@ def test_help_and_dir_list_every_public_name():
     assert missing == []
 
 
+LOADED = """
+import sys
+print(sorted(m for m in ("asyncio", "devio.sim._board", "devio.sim._sweep", "devio.sim._sweep_result",
+                         "devio.sim._replay") if m in sys.modules))
+"""
+
+
+@pytest.mark.parametrize("board, loaded", [
+    (None, "[]"),
+    ("board.toml", "['devio.sim._board']"),  # the board reader, for the run that reads one
+])
+def test_a_run_loads_only_what_it_needs(tmp_path, board, loaded):
+    (tmp_path / "program.py").write_text(LOADED)
+    (tmp_path / "board.toml").write_text('name = "plain"\n')
+    args = ["-m", "devio.sim", "run", str(tmp_path / "program.py"), "--quiet"]
+    done = run_python(*args, *(["--world", str(tmp_path / board)] if board else []))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines()[0] == loaded
+
+
+def test_each_python_name_comes_from_the_module_that_defines_it():
+    import importlib
+
+    import devio.sim
+    from devio.sim import _api
+
+    for name, module in _api.WHERE.items():
+        defined = getattr(importlib.import_module(f"devio.sim.{module}"), name)
+        assert getattr(devio.sim, name) is defined, name
+        assert getattr(defined, "__module__", f"devio.sim.{module}") == f"devio.sim.{module}", name
+    assert set(_api.WHERE) <= set(dir(_api))
+
+
+def test_the_python_half_has_no_import_circle_and_nothing_imports_the_facade():
+    import ast
+    import pathlib
+
+    import devio.sim
+
+    from devio.sim._api import WHERE
+
+    folder = pathlib.Path(devio.sim.__path__[0])
+    imports, through_facade = {}, []
+    for path in folder.rglob("*.py"):
+        name = ".".join(["devio.sim", *path.relative_to(folder).with_suffix("").parts]).removesuffix(".__init__")
+        found = set()
+        for node in ast.walk(ast.parse(path.read_text())):  # imports inside functions too
+            if isinstance(node, ast.ImportFrom) and node.module and node.level == 0:
+                found.add(node.module)
+            elif isinstance(node, ast.Import):
+                found.update(alias.name for alias in node.names)
+            elif isinstance(node, ast.Attribute) and isinstance(node.value, ast.Name) and node.value.id == "sim":
+                if node.attr in WHERE and name != "devio.sim._api":  # a Python name looked up on the façade
+                    through_facade.append(f"{name}: sim.{node.attr}")
+        imports[name] = {m for m in found if m.startswith("devio.sim.")}
+    assert all("devio.sim._api" not in found for name, found in imports.items() if name != "devio.sim.__main__")
+    assert through_facade == []
+
+    def circle_from(name, path):
+        for after in imports.get(name, ()):
+            if after in path:
+                return [*path[path.index(after):], after]
+            found = circle_from(after, [*path, after])
+            if found:
+                return found
+        return None
+
+    for name in imports:
+        assert circle_from(name, [name]) is None
+
+
 LOG_LINE = " | info     | "
 
 

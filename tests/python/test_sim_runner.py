@@ -127,6 +127,10 @@ def test_result_as_json_with_a_thinned_trail(devio_clean, tmp_path):
     trail = data["trail"]
     assert len(result.simulator.trail) > 500 >= len(trail) > 250
     assert trail[0] == [0.0, 0.0] and trail[-1] == [round(result.end_pose.x, 3), 0.0]
+    # Every so many poses of the whole path, evenly, and the last.
+    path = [[round(p.x, 3), round(p.y, 3)] for p in [result.simulator.start, *result.simulator.trail]]
+    stride = math.ceil((len(path) - 1) / 499)
+    assert trail == path[::stride] + ([path[-1]] if (len(path) - 1) % stride else [])
 
 
 WALL_BOARD = pathlib.Path(__file__).resolve().parents[2] / "examples" / "boards" / "wall_stop.toml"

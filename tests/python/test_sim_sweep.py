@@ -48,6 +48,7 @@ heading_deg = 0
 PROGRAM = """
 import os
 import subprocess
+import sys
 import time
 
 import devio
@@ -59,12 +60,16 @@ if fault == "abort":
 if fault == "hang":
     if sim.param("marker"):
         # A process of its own that names the marker, which must end with the run.
-        subprocess.Popen(["sleep", "600", sim.param("marker")])
-        open(sim.param("marker"), "w").close()
+        subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)", sim.param("marker")])
+        with open(sim.param("marker"), "w") as marker:
+            marker.write(str(os.getpid()))  # the run itself
     while True:
         pass
 if fault == "raise":
     raise RuntimeError("the program gave up")
+if fault == "thread":  # left running: the process cannot end
+    import threading
+    threading.Thread(target=threading.Event().wait).start()
 
 gain = sim.param("gain", 1.0)
 left, right, noise = devio.Motor(0), devio.Motor(1), devio.AnalogSensor(5)
@@ -204,40 +209,44 @@ FAULTS = {
     "abort": ("crashed", "crashed: SIGABRT"),
     "hang": ("hung", "hung: no end after 8 s of wall time, stopped"),
     "raise": ("exception", "RuntimeError: the program gave up"),
+    "thread": ("hung", "hung: no end after 8 s of wall time, stopped"),
 }
 
 
 def test_each_fault_is_one_failed_row_and_the_sweep_goes_on(files, tmp_path):
     program, board = files
-    result = sim.sweep(program, board=board, seeds=2, params={"fault": list(FAULTS)}, workers=4, seconds=5,
+    result = sim.sweep(program, board=board, seeds=2, params={"fault": list(FAULTS)}, workers=5, seconds=5,
                        time_limit=8, out=tmp_path / "out", progress=False)
-    assert len(result.runs) == result.planned == 8 and not result.interrupted
+    assert len(result.runs) == result.planned == 10 and not result.interrupted
     for run in result.runs:
         outcome, error = FAULTS[run.params["fault"]]
         assert (run.outcome, run.success) == (outcome, run.params["fault"] == "none")
         assert run.error == error if run.outcome != "exception" else run.error.startswith(error)
         assert f"--seed {run.seed}" in run.replay and f"--param fault={run.params['fault']}" in run.replay
-    assert result.successes == 2 and result.interval == wilson_interval(2, 8)
-    assert [run.params["fault"] for run in result.worst(6)].count("none") == 0
+    assert result.successes == 2 and result.interval == wilson_interval(2, 10)
+    assert [run.params["fault"] for run in result.worst(8)].count("none") == 0
 
     files_written = {name: pathlib.Path(path) for name, path in result.files.items()}
-    rows = list(csv.DictReader(files_written["csv"].open()))
+    # The table's rows as the runs ended, each with its place in the plan.
+    rows = sorted(csv.DictReader(files_written["csv"].open()), key=lambda r: int(r["index"]))
     assert [(int(r["seed"]), r["fault"], r["success"]) for r in rows] == [
         (run.seed, run.params["fault"], str(run.success)) for run in result.runs]
     assert rows[0]["end_x"] and not rows[2]["end_x"]  # a crash leaves no end pose
+    lines = [json.loads(line) for line in files_written["jsonl"].read_text().splitlines()]
+    assert sorted(lines, key=lambda r: r["index"]) == [run.to_dict() for run in result.runs]
     table = json.loads(files_written["json"].read_text())
-    assert table["summary"]["successes"] == 2 and len(table["runs"]) == 8
+    assert table["summary"]["successes"] == 2 and len(table["runs"]) == 10
     assert table["summary"]["interval"]["method"] == "Wilson score"
     summary = files_written["summary"].read_text()
-    assert "success 2/8 = 25.0 %" in summary and "crashed: SIGABRT" in summary
+    assert "success 2/10 = 20.0 %" in summary and "crashed: SIGABRT" in summary
     # The file has every failed run's replay; the printed summary the worst few and a pointer.
     command = f"\n    {shlex.quote(sys.executable)} -m devio.sim run "
-    assert summary.count(command) == 6
+    assert summary.count(command) == 8
     assert result.summary_text(worst=2).count(command) == 2
-    assert "... and 4 more failed runs" in result.summary_text(worst=2)
+    assert "... and 6 more failed runs" in result.summary_text(worst=2)
     picture = ET.parse(files_written["picture"]).getroot()
     groups = [g for g in picture.iter("{http://www.w3.org/2000/svg}g") if g.get("data-seed") is not None]
-    assert sorted(g.get("class") for g in groups) == ["failure"] * 6 + ["success"] * 2
+    assert sorted(g.get("class") for g in groups) == ["failure"] * 8 + ["success"] * 2
     # Only the runs that moved have a trail to draw.
     assert [g.get("class") for g in groups if g.find("{http://www.w3.org/2000/svg}polyline") is not None] == [
         "success"] * 2
@@ -269,7 +278,44 @@ def test_command_line_writes_the_table_and_summarises(files, tmp_path):
     assert "success 6/9 = 66.7 %" in done.stdout and "gain=3: 0/3" in done.stdout
     assert "AssertionError: gain 3 is too high" in done.stdout
     assert done.stderr.splitlines()[-1].startswith("sweep: 9/9 runs, 66.7 % ok")
-    assert sorted(p.name for p in out.iterdir()) == ["results.csv", "results.json", "summary.txt", "trails.svg"]
+    assert sorted(p.name for p in out.iterdir()) == ["results.csv", "results.json", "results.jsonl", "summary.txt",
+                                                     "trails.jsonl", "trails.svg"]
+
+
+def test_resume_makes_only_the_runs_the_folder_lacks(files, tmp_path):
+    program, board = files
+    made = tmp_path / "made"
+    made.mkdir()
+    program.write_text(f"import os, uuid\nopen(os.path.join({str(made)!r}, uuid.uuid4().hex), 'w').close()\n"
+                       + program.read_text())
+    out = tmp_path / "out"
+    sweep = dict(board=board, seeds=3, params={"gain": [0.5, 3]}, workers=2, seconds=2, out=out, progress=False)
+    whole = sim.sweep(program, **sweep)
+    assert len(list(made.iterdir())) == 6
+    whole_rows = [run.to_dict() | {"trail": run.trail} for run in whole.runs]
+
+    # As a sweep stopped mid-write leaves its files: two whole rows and half of a third.
+    lines = (out / "results.jsonl").read_bytes().splitlines(keepends=True)
+    (out / "results.jsonl").write_bytes(b"".join(lines[:2]) + lines[2][:20])
+    for file in made.iterdir():
+        file.unlink()
+    done = run_cli("sweep", program, "--world", board, "--seeds", 3, "--param", "gain=0.5,3", "--workers", 2,
+                   "--seconds", 2, "--out", out, "--resume", "--quiet")
+    assert done.returncode == 1, done.stderr  # gain 3 fails
+    assert len(list(made.iterdir())) == 4
+    assert "6 runs" in done.stdout and "success 3/6" in done.stdout
+    table = json.loads((out / "results.json").read_text())
+    drop = lambda row: {k: v for k, v in row.items() if k not in ("wall_seconds", "replay", "trail")}
+    assert [drop(row) for row in table["runs"]] == [drop(row) for row in whole_rows]
+    assert len(list(csv.DictReader((out / "results.csv").open()))) == 6
+    trails = sorted((json.loads(line) for line in (out / "trails.jsonl").read_text().splitlines()),
+                    key=lambda t: t["index"])
+    assert [t["trail"] for t in trails] == [row["trail"] for row in whole_rows]
+
+    # Another sweep in the same folder is refused, and the rows there stay.
+    with pytest.raises(ValueError, match="another sweep"):
+        sim.sweep(program, **sweep | {"seeds": 4}, resume=True)
+    assert len((out / "results.jsonl").read_text().splitlines()) == 6
 
 
 @pytest.mark.parametrize("args", [
@@ -291,6 +337,8 @@ def test_a_missing_program_is_a_usage_error_in_one_line(files, tmp_path):
 
 
 def live_processes_mentioning(text):
+    """The processes whose command line names `text`, and the run whose process id a
+    marker file `text` holds (a run is forked, its command line its parent's)."""
     found = []
     for entry in pathlib.Path("/proc").iterdir():
         try:
@@ -298,6 +346,12 @@ def live_processes_mentioning(text):
                 found.append(int(entry.name))
         except OSError:
             pass
+    try:
+        run = int(pathlib.Path(text).read_text())
+        if pathlib.Path(f"/proc/{run}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z":
+            found.append(run)
+    except (OSError, ValueError):
+        pass
     return found
 
 
@@ -328,6 +382,7 @@ def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engi
     table = json.loads((out / "results.json").read_text())
     assert table["summary"]["interrupted"] and table["summary"]["planned"] == 6
     assert 1 <= len(table["runs"]) < 6 and all(run["params"]["fault"] == "none" for run in table["runs"])
+    assert len((out / "results.jsonl").read_text().splitlines()) == len(table["runs"])
     assert "(interrupted)" in stdout and engine in stdout
     # The hanging runs were ended with it, and what they started (on a cluster, by the
     # workers, a moment later).
@@ -335,6 +390,17 @@ def test_ctrl_c_stops_the_sweep_and_writes_the_runs_so_far(files, tmp_path, engi
     while live_processes_mentioning(str(marker)) and time.monotonic() < deadline:
         time.sleep(0.1)
     assert live_processes_mentioning(str(marker)) == []
+
+
+def test_runs_of_one_worker_each_draw_their_own_random_numbers(tmp_path):
+    # One worker: every run is a child of the same warm parent.
+    drawn = tmp_path / "drawn"
+    drawn.mkdir()
+    program = tmp_path / "draw.py"
+    program.write_text(f"import os, random\nopen(os.path.join({str(drawn)!r}, repr(random.random())), 'w').close()\n")
+    result = sim.sweep(program, seeds=4, workers=1, seconds=1, progress=False)
+    assert result.successes == 4
+    assert len(list(drawn.iterdir())) == 4
 
 
 def test_files_travel_with_the_task_to_a_worker_without_them(files):
@@ -439,6 +505,7 @@ def test_the_readme_sweep_finds_the_runs_that_brake_too_late(tmp_path):
 PROBE = """
 import os
 import subprocess
+import sys
 from devio import sim
 
 VERSION = "first"
@@ -450,7 +517,7 @@ if sim.param("edit"):  # the program and the board change under the sweep
         text = open(path).read()
         open(path, "w").write(text.replace('"first"', '"edited"').replace("x = 50", "x = 60"))
 if sim.param("spawn"):
-    subprocess.Popen(["sleep", "600", marker])
+    subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)", marker])
 kinds = sim.param("kinds")
 if kinds:
     got = ",".join(type(sim.param(name)).__name__ for name in kinds.split(","))

@@ -2,6 +2,8 @@
 runs unchanged on a VirtualClock, and everything is put back afterwards."""
 
 import asyncio
+import subprocess
+import sys
 import queue
 import threading
 import time
@@ -244,6 +246,21 @@ def test_plugin_fixture_puts_the_test_on_virtual_time(user_suite):
     assert "2 passed" in result.stdout, result.stdout + result.stderr
 
 
+def test_asyncio_first_imported_on_virtual_time_sleeps_on_the_clock():
+    # A process of its own: asyncio is not loaded there until the block imports it.
+    probe = """
+import sys, time
+from devio import sim
+clock = sim.VirtualClock()
+with sim.virtual_time(clock):
+    assert "asyncio" not in sys.modules
+    import asyncio
+    asyncio.run(asyncio.sleep(1000.0))
+print(clock.now, type(asyncio.get_event_loop_policy()).__module__)  # asyncio's own policy again
+"""
+    done = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split()[:2] == ["1000.0", "asyncio.unix_events"]
 # A project's module took its sleep by name, and its test module imports it at collection,
 # long before the fixture opens virtual time; pytest times the tests with what it took.
 ROBOT_MODULE = """

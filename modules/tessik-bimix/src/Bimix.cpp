@@ -1,8 +1,11 @@
 #include "tessik/bimix/Bimix.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "tessik/bimix/details/ApproximatePass.hpp"
 #include "tessik/bimix/details/DataSummary.hpp"
@@ -91,6 +94,13 @@ CentreBounds boundedCentres(const details::ApproximateTotals& totals, const Cent
     return next;
 }
 
+// Centres bit for bit (NaN payloads and the sign of zero included): a pass that leaves
+// them so makes every later pass the same, so the passes can stop there.
+bool sameCentres(const CentreBounds& a, const CentreBounds& b) {
+    return std::bit_cast<std::uint64_t>(a.lo1) == std::bit_cast<std::uint64_t>(b.lo1) &&
+           std::bit_cast<std::uint64_t>(a.lo2) == std::bit_cast<std::uint64_t>(b.lo2);
+}
+
 // Only the last pass's sums reach the result; the others matter only through the groups
 // they lead to. So the passes before the last sum in any order, which bounds the centres
 // closely enough to settle every value's next group (data near a boundary aside), and
@@ -116,18 +126,33 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
         start = exactCentres(exactPass(data, previousStart, interrupt), previousStart);
         return false;
     };
+    // The lower group's size after the last pass from bounds, while it has not changed.
+    constexpr std::size_t kNoCount = static_cast<std::size_t>(-1);
+    std::size_t lastCount1 = kNoCount;
     for (std::int32_t done = 0; done < count; ++done) {
         if (done == count - 1 || !bounded) {  // the last pass, or no bounds
             auto totals = exactPass(data, start, interrupt);
             if (!settle(totals.uncertain, totals.count1)) totals = exactPass(data, start, interrupt);
             previousStart = start;
             start = exactCentres(totals, start);
+            if (previousStart.exact && sameCentres(start, previousStart)) return start;
             continue;
         }
         auto totals = approximatePass(data, start, interrupt);
         if (!settle(totals.uncertain, totals.count1)) totals = approximatePass(data, start, interrupt);
         previousStart = start;
         start = boundedCentres(totals, start, summary, size);
+        // A lower group of the same size twice is most likely the same group twice, and
+        // then the centres after this pass are a fixed point: this pass done exactly and
+        // the next one from its centres show it. Either way they are passes to be made.
+        if (totals.count1 != std::exchange(lastCount1, totals.count1)) continue;
+        const CentreBounds exact = exactCentres(exactPass(data, previousStart, interrupt), previousStart);
+        const CentreBounds next = exactCentres(exactPass(data, exact, interrupt), exact);
+        if (sameCentres(next, exact)) return exact;
+        previousStart = exact;
+        start = next;
+        lastCount1 = kNoCount;
+        ++done;
     }
     return start;
 }

@@ -1,6 +1,7 @@
 #include "tessik/bimix/Bimix.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -39,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"HalfWayOfStartCentres", 10, {1.0, 2.0, 9.0, 10.0, 5.5}, {1.5, 49.0 / 6.0}},
                       FitCase{"TwoClearGroups", 10, {1.0, 2.0, 3.0, 10.0, 11.0, 12.0}, {2.0, 11.0}},
                       FitCase{"TwoClearGroupsOnePass", 1, {1.0, 2.0, 3.0, 10.0, 11.0, 12.0}, {2.0, 11.0}},
+                      // Some 2^31 passes, of which all but the first few repeat the same centres.
+                      FitCase{"MostPassesAllowed", std::numeric_limits<std::int32_t>::max(), {1.0, 2.0, 3.0, 10.0, 11.0, 12.0},
+                              {2.0, 11.0}},
                       // The first pass leaves 10 half-way (upper); the second moves it down.
                       FitCase{"FirstPass", 1, {0.0, 9.0, 9.0, 9.0, 10.0, 20.0}, {6.75, 15.0}},
                       FitCase{"SecondPassMovesAValue", 2, {0.0, 9.0, 9.0, 9.0, 10.0, 20.0}, {37.0 / 5.0, 20.0}}),
@@ -148,7 +152,7 @@ TEST_P(MatchesPlainPasses, BitForBit) {
     for (const std::size_t size : sizes) {
         for (int round = 0; round < 8; ++round) {
             const auto data = GetParam().make(rng, size);
-            for (const int passes : {-1, 0, 1, 2, 3, 10, 25}) {
+            for (const int passes : {-1, 0, 1, 2, 3, 10, 25, 200}) {
                 const BimixResult expected = referenceFit(data, passes);
                 const BimixResult actual = Bimix(passes).fit(data);
                 ASSERT_TRUE(same(expected.centroid1, actual.centroid1) && same(expected.centroid2, actual.centroid2))

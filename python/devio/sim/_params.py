@@ -4,8 +4,6 @@ A sweep runs one program with different parameters; the program reads them with
 `devio.sim.param("speed", 50)` (its default applies when it runs alone or on the robot).
 """
 
-import contextlib
-import json
 import math
 import types
 
@@ -35,6 +33,8 @@ def parse_value(text: str) -> bool | int | float | str:
         except ValueError:
             pass
     if len(text) >= 2 and text[0] == text[-1] == '"':
+        import json
+
         try:
             quoted = json.loads(text)
         except ValueError:
@@ -51,7 +51,11 @@ def format_value(value) -> str:
     if isinstance(value, float):
         return repr(value)
     if isinstance(value, str):
-        return value if parse_value(value) == value and isinstance(parse_value(value), str) else json.dumps(value)
+        if parse_value(value) == value and isinstance(parse_value(value), str):
+            return value
+        import json
+
+        return json.dumps(value)
     return str(value)
 
 
@@ -68,14 +72,19 @@ def json_ready(value):
     return value
 
 
-@contextlib.contextmanager
-def run_params(values):
-    """`values` are the parameters inside the block; the ones before are back after it."""
-    saved = dict(_current)
-    _current.clear()
-    _current.update(values)
-    try:
-        yield
-    finally:
+class run_params:
+    """`values` are the parameters inside the block; the ones before are back after it.
+    (A class rather than a contextlib generator: a run's process need not load contextlib.)"""
+
+    def __init__(self, values):
+        self.values = values
+
+    def __enter__(self):
+        self.saved = dict(_current)
         _current.clear()
-        _current.update(saved)
+        _current.update(self.values)
+
+    def __exit__(self, *exc):
+        _current.clear()
+        _current.update(self.saved)
+        return False

@@ -7,16 +7,10 @@ ends or its simulated time is up.
 
 import math
 import os
-import runpy
 import sys
-import traceback
 from collections.abc import Coroutine
-from dataclasses import dataclass, field
-from pathlib import Path
-from typing import Any
 
 from devio import sim
-from devio.sim._board import Board, load_board
 from devio.sim._limit_watch import LimitWatch
 from devio.sim._params import json_ready, run_params
 from devio.sim._score import run_scoring
@@ -27,11 +21,6 @@ from devio.sim._virtual_time import TimeLimitReached, VirtualTime
 TRAIL_POINTS = 500  # at most this many trail points in to_dict()
 
 
-def _trail_points(simulator):
-    """(x, y) of the start pose and of every pose after it, in cm."""
-    return [(p.x, p.y) for p in [simulator.start, *simulator.trail]]
-
-
 def end_objects(simulator):
     """Each object's end pose: name, shape ("box", "cylinder"), x and y in cm, heading in
     degrees, and whether it is a moving obstacle; in the order of the world's objects."""
@@ -40,35 +29,39 @@ def end_objects(simulator):
             for described, now in zip(simulator.world.objects, simulator.objects)]
 
 
-def _thinned(points, most):
-    if len(points) <= most:
-        return points
-    stride = math.ceil((len(points) - 1) / (most - 1))
-    kept = points[::stride]
-    return kept if kept[-1] is points[-1] else [*kept, points[-1]]
-
-
-@dataclass
 class RunResult:
     """What a run of a program on the simulator came to."""
 
-    seed: int
-    params: dict[str, Any]
-    success: bool
-    outcome: str  # "finished", "time limit", "exception" or "exit N"
-    error: str | None  # "Type: message" of the program's exception, "SystemExit: message" of an exit with one
-    exit_code: int | None  # the status of the program's sys.exit, if it called it
-    sim_seconds: float
-    distance_cm: float
-    wall_contacts: int
-    end_pose: Any  # devio.sim.Pose
-    simulator: Any = field(repr=False)  # the detached devio.sim.Simulator
-    objects: list[dict] = field(default_factory=list)  # each object's end pose (see end_objects)
-    score: float | None = None  # what the program's scoring function made of the run
-    value: Any = field(default=None, repr=False)  # what a callable program returned
-    traceback: str | None = field(default=None, repr=False)  # of the exception, program frames only
-    traces: list = field(default_factory=list, repr=False)  # (time, name, value) of devio.sim.trace
-    events: list = field(default_factory=list, repr=False)  # (time, kind, text): the program's exception
+    # A plain class rather than a dataclass: loading dataclasses (and the inspect module
+    # it brings) would cost a run's process more than the run itself.
+    _FIELDS = ("seed", "params", "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm",
+               "wall_contacts", "end_pose", "simulator", "objects", "score", "value", "traceback", "traces", "events")
+    _SHOWN = (*_FIELDS[:10], "objects", "score")  # the simulator, the value and the traceback are left out
+    __hash__ = None
+
+    def __init__(self, seed, params, success, outcome, error, exit_code, sim_seconds, distance_cm, wall_contacts,
+                 end_pose, simulator, objects=None, score=None, value=None, traceback=None, traces=None, events=None):
+        self.seed, self.params, self.success = seed, params, success
+        self.outcome = outcome  # "finished", "time limit", "exception" or "exit N"
+        self.error = error  # "Type: message" of the program's exception, "SystemExit: message" of an exit with one
+        self.exit_code = exit_code  # the status of the program's sys.exit, if it called it
+        self.sim_seconds, self.distance_cm, self.wall_contacts = sim_seconds, distance_cm, wall_contacts
+        self.end_pose = end_pose  # devio.sim.Pose
+        self.simulator = simulator  # the detached devio.sim.Simulator
+        self.objects = [] if objects is None else objects  # each object's end pose (see end_objects)
+        self.score = score  # what the program's scoring function made of the run
+        self.value = value  # what a callable program returned
+        self.traceback = traceback  # of the exception, program frames only
+        self.traces = [] if traces is None else traces  # (time, name, value) of devio.sim.trace
+        self.events = [] if events is None else events  # (time, kind, text): the program's exception
+
+    def __repr__(self):
+        return f"RunResult({', '.join(f'{name}={getattr(self, name)!r}' for name in self._SHOWN)})"
+
+    def __eq__(self, other):
+        if other.__class__ is not self.__class__:
+            return NotImplemented
+        return all(getattr(self, name) == getattr(other, name) for name in self._FIELDS)
 
     def about(self):
         """What the replay's title says of the run."""
@@ -76,7 +69,6 @@ class RunResult:
 
     def to_dict(self):
         """The result as JSON-able values, with the trail thinned to at most 500 points."""
-        trail = _trail_points(self.simulator)
         return {
             "seed": self.seed,
             "params": dict(self.params),
@@ -94,7 +86,7 @@ class RunResult:
             },
             "objects": [dict(o) for o in self.objects],
             "score": self.score,
-            "trail": [[round(x, 3), round(y, 3)] for x, y in _thinned(trail, TRAIL_POINTS)],
+            "trail": [[round(x, 3), round(y, 3)] for x, y in self.simulator.path_points(TRAIL_POINTS)],
         }
 
     def save_picture(self, path):
@@ -103,19 +95,20 @@ class RunResult:
 
     def save_replay(self, path):
         """Writes the run's replay, one self-contained HTML file; returns `path`."""
-        return sim.save_replay(self.simulator, path, about=self.about(), traces=self.traces, events=self.events)
+        from devio.sim._replay import save_replay
 
-
-# Files whose frames stand above the program's in its traceback: this runner, runpy (which
-# runs a program file, frozen into the interpreter) and asyncio's (which runs an async def).
-_ABOVE_THE_PROGRAM = {__file__, runpy.__file__, f"<frozen {runpy.__name__}>"}
-_ASYNCIO_FOLDER = os.path.join(os.path.dirname(os.__file__), "asyncio", "")
+        return save_replay(self.simulator, path, about=self.about(), traces=self.traces, events=self.events)
 
 
 def _program_traceback(error):
     """The traceback without the frames of this runner, runpy and asyncio above the program."""
+    import runpy
+    import traceback
+
+    above = {__file__, runpy.__file__, f"<frozen {runpy.__name__}>"}  # runpy runs a program file
+    asyncio_folder = os.path.join(os.path.dirname(os.__file__), "asyncio", "")  # asyncio an async def
     frames = traceback.extract_tb(error.__traceback__)
-    while frames and (frames[0].filename in _ABOVE_THE_PROGRAM or frames[0].filename.startswith(_ASYNCIO_FOLDER)):
+    while frames and (frames[0].filename in above or frames[0].filename.startswith(asyncio_folder)):
         frames.pop(0)
     return "".join(["Traceback (most recent call last):\n", *traceback.format_list(frames),
                     *traceback.format_exception_only(error)])
@@ -139,36 +132,43 @@ class _ProgramFile:
     forgotten afterwards, so the next run imports them afresh, as a new process would."""
 
     def __init__(self, path):
-        self.path = Path(path)
-        if not self.path.is_file():
-            raise FileNotFoundError(f"no program file {os.fspath(path)!r}")
-        self.folder = self.path.resolve().parent
+        self.path = os.fspath(path)
+        if not os.path.isfile(self.path):
+            raise FileNotFoundError(f"no program file {self.path!r}")
+        self.folder = os.path.dirname(os.path.realpath(self.path))
 
     def _own_modules(self, names, path):
         """Of the modules `names`, those imported from the program's folder: Python files
         below it that no other entry of the module path below it (a build folder, say) holds."""
-        others = [Path(entry).resolve() for entry in path if entry]
-        others = [entry for entry in others if entry != self.folder and entry.is_relative_to(self.folder)]
+        others = [os.path.realpath(entry) for entry in path if entry]
+        others = [entry for entry in others if entry != self.folder and _inside(entry, self.folder)]
         for name in names:
             file = getattr(sys.modules.get(name), "__file__", None)
             if not file or not file.endswith(".py"):
                 continue  # extension modules are loaded once per process
-            file = Path(file).resolve()
-            if file.is_relative_to(self.folder) and not any(file.is_relative_to(entry) for entry in others):
+            file = os.path.realpath(file)
+            if _inside(file, self.folder) and not any(_inside(file, entry) for entry in others):
                 yield name
 
     def __call__(self):
+        import runpy
+
         saved_argv, saved_path, saved_modules = sys.argv, list(sys.path), set(sys.modules)
         saved_folder = os.getcwd()
-        sys.argv = [str(self.path)]
-        sys.path.insert(0, str(self.folder))
+        sys.argv = [self.path]
+        sys.path.insert(0, self.folder)
         try:
-            runpy.run_path(str(self.path), run_name="__main__")
+            runpy.run_path(self.path, run_name="__main__")
         finally:
             os.chdir(saved_folder)  # the program's os.chdir ends with it, as its process would
             sys.argv, sys.path[:] = saved_argv, saved_path
             for name in list(self._own_modules(set(sys.modules) - saved_modules, saved_path)):
                 del sys.modules[name]
+
+
+def _inside(path, folder):
+    """Whether `path` is `folder` or below it (both absolute and resolved)."""
+    return path == folder or path.startswith(folder.rstrip(os.sep) + os.sep)
 
 
 def _called(program):
@@ -190,6 +190,16 @@ def _start_pose(start, board):
     if start is not None:
         return start
     return board.starts[0] if board is not None and board.starts else sim.Pose()
+
+
+def _loaded(board):
+    """`board` as a Board: the board reader loads only for a run that names a file."""
+    boards = sys.modules.get("devio.sim._board")
+    if boards is not None and isinstance(board, boards.Board):
+        return board  # a Board exists only once its module is loaded
+    from devio.sim._board import load_board
+
+    return load_board(board)
 
 
 READ_COST = 1e-4  # s of simulated time each read costs in a run, so busy-waits advance
@@ -242,8 +252,8 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
         raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
     if not 0 <= seed < 2**32:
         raise ValueError(f"seed must be a whole number from 0 to 2**32 - 1, not {seed!r}")
-    if board is not None and not isinstance(board, Board):
-        board = load_board(board)
+    if board is not None:
+        board = _loaded(board)
     robot = robot if robot is not None else board.robot if board is not None else sim.Robot()
     world = world if world is not None else board.world if board is not None else sim.World()
     start = _start_pose(start, board)

@@ -6,7 +6,7 @@ A program names its scoring function with the `devio.sim.scoring` decorator:
 
     @sim.scoring
     def cans_in_zone(result):
-        return sum(1 for o in result.objects.values() if 150 <= o["x"] <= 190)
+        return sum(1 for o in result.objects if 150 <= o["x"] <= 190)
 
 The run calls it once the program has ended (finished, failed or stopped at its time
 limit) with the RunResult, and keeps what it returns as `RunResult.score`. On the robot,

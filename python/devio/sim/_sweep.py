@@ -11,7 +11,8 @@ import threading
 import time
 from collections.abc import Iterable, Mapping, Sequence
 
-from devio.sim._sweep_result import SweepResult, SweepRun
+from devio.sim._sweep_result import SweepResult, SweepRun, object_labels
+from devio.sim._sweep_store import RunStore, temporary_store
 
 
 class _Interruptible:
@@ -114,7 +115,7 @@ def _out_folder(out) -> pathlib.Path | None:
 def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None, seeds: int | Iterable[int] = 100,
           start_jitter: tuple[float, float] | None = None, params: Mapping[str, Sequence] | None = None,
           workers: int | None = None, scheduler=None, seconds: float = 60.0, time_limit: float | None = None,
-          out: str | os.PathLike | None = None, progress: bool | None = None) -> SweepResult:
+          out: str | os.PathLike | None = None, progress: bool | None = None, resume: bool = False) -> SweepResult:
     """Runs the program file `program` once per seed (a whole number k stands for 0 to
     k - 1) under every combination of `params` ({name: values}; the program reads them as
     devio.sim.params), each run a `python -m devio.sim run` process of its own with at most
@@ -127,8 +128,12 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
     crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows
     it has (`interrupted`), and so does SIGTERM. Every input is checked before the first
     run; the program and board files are read once, and every run runs what was read.
-    Parameter values keep their type (bool, int, float or text). `out`: a folder for results.csv, results.json, summary.txt and
-    trails.svg. `progress`: a bar on a terminal, plain lines elsewhere; False for none."""
+    Parameter values keep their type (bool, int, float or text). `out`: a folder for
+    results.csv, results.jsonl, results.json, summary.txt and trails.svg; the rows go to
+    results.csv and results.jsonl as the runs end, so the sweep holds none of them in
+    memory. `resume`: keep the rows that `out` has from an earlier start of the same sweep
+    and make only the others. `progress`: a bar on a terminal, plain lines elsewhere;
+    False for none."""
     # Every run's own process loads devio.sim's names too; what only a sweep needs loads here.
     from devio.sim._sweep_engines import engine as make_engine
     from devio.sim._sweep_plan import plan, plan_size
@@ -149,6 +154,8 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
     if jitter is not None and board_path is None:
         raise ValueError("start_jitter moves the board's start pose, so it needs a board")
     params = _typed_params(params)
+    if resume and out is None:
+        raise ValueError("resume continues the sweep in its out folder, so it needs out")
     # The program and the board are read once: every run, here or on a cluster worker,
     # runs these bytes, however the files change while the sweep goes on.
     program_data = pathlib.Path(program_path).read_bytes()
@@ -157,37 +164,50 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
     base = _base_start(loaded) if jitter is not None else None
     planned = plan_size(seeds, params)
     runs = plan(seeds, params, base, jitter)
-    runner = make_engine(workers, scheduler)
-    try:
-        folder = _out_folder(out)
-    except BaseException:
-        runner.close()
-        raise
-
     shared = {"program": program_path, "program_data": program_data, "board": board_path,
               "board_data": board_data, "seconds": float(seconds), "time_limit": float(time_limit)}
-    tasks = (shared | {"index": r.index, "seed": r.seed, "params": r.params,
-                       "start": r.start.text() if r.start else None} for r in runs)
     # The replay names the files as the caller did.
     as_given = {"program": os.fspath(program), "board": os.fspath(board) if board is not None else None}
 
-    rows, interrupted = {}, False
+    def task(r):
+        return shared | {"index": r.index, "seed": r.seed, "params": r.params,
+                         "start": r.start.text() if r.start else None}
+
     started = time.monotonic()
-    bar = Progress(planned) if progress is not False else None
+    runner = make_engine(workers, scheduler)
+    try:
+        folder = _out_folder(out)
+        labels = object_labels(loaded.world if loaded else None)
+        store = (RunStore(folder, planned, list(params), labels, resume=resume) if folder is not None
+                 else temporary_store(planned, list(params), labels))
+    except BaseException:
+        runner.close()
+        raise
+    if resume:  # the rows found must be this sweep's, each the run its place in the plan makes
+        for r in plan(seeds, params, base, jitter):
+            if store.made(r.index) and store.row_of(r.index).replay != replay_command(task(r) | as_given):
+                store.close()
+                runner.close()
+                raise ValueError(f"{folder} holds rows of another sweep (row {r.index}); resuming needs the same "
+                                 "program, board, seeds, parameters, start jitter and seconds")
+    tasks = (task(r) for r in runs if not store.made(r.index))
+
+    interrupted = False
+    bar = Progress(planned - len(store)) if progress is not False else None
     try:
         with _Interruptible():
             try:
-                for task, row in runner.results(tasks):
+                for done, row in runner.results(tasks):
                     if row is None:
                         continue
-                    rows[task["index"]] = SweepRun(
-                        index=task["index"], seed=task["seed"], params=task["params"], start=task["start"],
+                    store.add(SweepRun(
+                        index=done["index"], seed=done["seed"], params=done["params"], start=done["start"],
                         success=bool(row["success"]), outcome=row["outcome"], error=row["error"],
                         exit_code=row["exit_code"], sim_seconds=row["sim_seconds"], distance_cm=row["distance_cm"],
                         wall_contacts=row["wall_contacts"], end_pose=row["end_pose"],
                         objects=row["objects"], score=row["score"],
-                        wall_seconds=row["wall_seconds"], replay=replay_command(task | as_given),
-                        trail=row["trail"])
+                        wall_seconds=row["wall_seconds"], replay=replay_command(done | as_given),
+                        trail=row["trail"]))
                     if bar:
                         bar.add(row["success"])
             except KeyboardInterrupt:
@@ -200,8 +220,9 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
         if bar:
             bar.close()
         runner.close()
+        store.close()
 
-    result = SweepResult(runs=[rows[i] for i in sorted(rows)], planned=planned, program=as_given["program"],
+    result = SweepResult(runs=store, planned=planned, program=as_given["program"],
                          board=as_given["board"], seconds=float(seconds), where=runner.where,
                          interrupted=interrupted, wall_seconds=time.monotonic() - started,
                          world=loaded.world if loaded else None)

@@ -4,7 +4,10 @@ trail over them (successes in blue, failures in red and on top), and where each 
 Drawn in world centimetres with y up, like the simulator's own picture, with a scale bar.
 """
 
+import itertools
+import math
 import re
+from collections.abc import Iterator
 from xml.sax.saxutils import escape
 
 SUCCESS = "#2f6fb0"
@@ -24,14 +27,18 @@ def _xml_text(text: str) -> str:
 def _world(board: str | None):
     if board is None:
         return None
-    from devio.sim._api import load_board
+    from devio.sim._board import load_board
 
     return load_board(board).world
 
 
 def _bounds(points):
-    xs, ys = [p[0] for p in points], [p[1] for p in points]
-    return (min(xs), min(ys), max(xs), max(ys)) if xs else (-50.0, -50.0, 50.0, 50.0)
+    """(x0, y0, x1, y1) around `points`, read once (an iterator will do)."""
+    x0 = y0 = math.inf
+    x1 = y1 = -math.inf
+    for x, y, *_ in points:
+        x0, y0, x1, y1 = min(x0, x), min(y0, y), max(x1, x), max(y1, y)
+    return (x0, y0, x1, y1) if x0 <= x1 else (-50.0, -50.0, 50.0, 50.0)
 
 
 def _scale_bar_cm(span: float) -> int:
@@ -44,55 +51,64 @@ def _scale_bar_cm(span: float) -> int:
     return bar
 
 
-def trails_svg(runs, board: str | None, world=None) -> str:
-    """The picture; `world` (a devio.sim.World) when the caller has the board read already."""
+def svg_lines(runs, board: str | None, world=None) -> Iterator[str]:
+    """The picture, line by line; `world` (a devio.sim.World) when the caller has the board
+    read already. `runs` is read three times (the frame, then successes, then failures)
+    and no trail is held longer than it takes to draw it."""
     world = world if world is not None else _world(board)
     shapes = list(world.shapes) if world else []
     corners = [(s.x1, s.y1) for s in shapes] + [(s.x2, s.y2) for s in shapes]
     if world and world.width > 0 and world.height > 0:
         corners += [(0.0, 0.0), (world.width, world.height)]
-    trails = [(run, [tuple(p[:2]) for p in run.trail]) for run in runs]
-    x0, y0, x1, y1 = _bounds(corners + [p for _, trail in trails for p in trail])
+    x0, y0, x1, y1 = _bounds(itertools.chain(corners, (p for run in runs for p in run.trail)))
     margin = max(5.0, 0.05 * max(x1 - x0, y1 - y0))
     x0, y0, x1, y1 = x0 - margin, y0 - margin, x1 + margin, y1 + margin
     width, height = x1 - x0, y1 - y0
     line = max(width, height) / 400  # stroke widths in cm that read at any arena size
 
-    out = [f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="{x0:.2f} {-y1:.2f} {width:.2f} {height:.2f}" '
-           f'width="{min(1000, 10 * width):.0f}" height="{min(1000, 10 * width) * height / width:.0f}">',
-           f'<rect x="{x0:.2f}" y="{-y1:.2f}" width="{width:.2f}" height="{height:.2f}" fill="white"/>',
-           '<g transform="scale(1,-1)">']
+    yield (f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="{x0:.2f} {-y1:.2f} {width:.2f} {height:.2f}" '
+           f'width="{min(1000, 10 * width):.0f}" height="{min(1000, 10 * width) * height / width:.0f}">')
+    yield f'<rect x="{x0:.2f}" y="{-y1:.2f}" width="{width:.2f}" height="{height:.2f}" fill="white"/>'
+    yield '<g transform="scale(1,-1)">'
     if world and world.width > 0 and world.height > 0:
-        out.append(f'<rect class="arena" x="0" y="0" width="{world.width:g}" height="{world.height:g}" '
-                   f'fill="#f7f7f2" stroke="#333" stroke-width="{3 * line:.3f}"/>')
+        yield (f'<rect class="arena" x="0" y="0" width="{world.width:g}" height="{world.height:g}" '
+               f'fill="#f7f7f2" stroke="#333" stroke-width="{3 * line:.3f}"/>')
     for shape in shapes:
         wall = shape.kind.name == "WALL"
-        out.append(f'<line class="{"wall" if wall else "line"}" x1="{shape.x1:g}" y1="{shape.y1:g}" '
-                   f'x2="{shape.x2:g}" y2="{shape.y2:g}" stroke="{"#333" if wall else "#111"}" '
-                   f'stroke-width="{3 * line if wall else shape.thickness:.3f}" stroke-linecap="round"/>')
+        yield (f'<line class="{"wall" if wall else "line"}" x1="{shape.x1:g}" y1="{shape.y1:g}" '
+               f'x2="{shape.x2:g}" y2="{shape.y2:g}" stroke="{"#333" if wall else "#111"}" '
+               f'stroke-width="{3 * line if wall else shape.thickness:.3f}" stroke-linecap="round"/>')
     # Successes first, so every failure stays visible on top of them.
-    for run, trail in sorted(trails, key=lambda item: item[0].success, reverse=True):
-        colour = SUCCESS if run.success else FAILURE
-        label = _xml_text(" ".join([f"seed {run.seed}", *(f"{k}={v}" for k, v in run.params.items())])
-                          + f": {run.outcome}")
-        out.append(f'<g class="{"success" if run.success else "failure"}" data-seed="{run.seed}"><title>{label}</title>')
-        if len(trail) > 1:
-            points = " ".join(f"{x:.1f},{y:.1f}" for x, y in trail)
-            out.append(f'<polyline points="{points}" fill="none" stroke="{colour}" stroke-opacity="0.45" '
-                       f'stroke-width="{line:.3f}" stroke-linejoin="round"/>')
-        end = (run.end_pose["x"], run.end_pose["y"]) if run.end_pose else (trail[-1] if trail else None)
-        if end:
-            out.append(f'<circle cx="{end[0]:.1f}" cy="{end[1]:.1f}" r="{2 * line:.3f}" fill="{colour}"/>')
-        out.append("</g>")
-    out.append("</g>")
+    failed = 0
+    for success in (True, False):
+        for run in runs:
+            if run.success != success:
+                continue
+            failed += not success
+            yield from _run_lines(run, line)
+    yield "</g>"
     bar = _scale_bar_cm(width)
     bx, by = x0 + margin / 2, -y0 - margin / 2
-    out.append(f'<g class="scale"><line x1="{bx:.2f}" y1="{by:.2f}" x2="{bx + bar:.2f}" y2="{by:.2f}" '
-               f'stroke="black" stroke-width="{line:.3f}"/><text x="{bx:.2f}" y="{by - line * 2:.2f}" '
-               f'font-size="{margin / 3:.2f}" font-family="sans-serif">{bar} cm</text></g>')
-    failed = sum(not run.success for run in runs)
-    out.append(f'<text class="legend" x="{bx:.2f}" y="{-y1 + margin * 0.6:.2f}" font-size="{margin / 3:.2f}" '
-               f'font-family="sans-serif">{len(runs)} runs: <tspan fill="{SUCCESS}">{len(runs) - failed} succeeded'
-               f'</tspan>, <tspan fill="{FAILURE}">{failed} failed</tspan></text>')
-    out.append("</svg>")
-    return "\n".join(out) + "\n"
+    yield (f'<g class="scale"><line x1="{bx:.2f}" y1="{by:.2f}" x2="{bx + bar:.2f}" y2="{by:.2f}" '
+           f'stroke="black" stroke-width="{line:.3f}"/><text x="{bx:.2f}" y="{by - line * 2:.2f}" '
+           f'font-size="{margin / 3:.2f}" font-family="sans-serif">{bar} cm</text></g>')
+    yield (f'<text class="legend" x="{bx:.2f}" y="{-y1 + margin * 0.6:.2f}" font-size="{margin / 3:.2f}" '
+           f'font-family="sans-serif">{len(runs)} runs: <tspan fill="{SUCCESS}">{len(runs) - failed} succeeded'
+           f'</tspan>, <tspan fill="{FAILURE}">{failed} failed</tspan></text>')
+    yield "</svg>"
+
+
+def _run_lines(run, line: float) -> Iterator[str]:
+    colour = SUCCESS if run.success else FAILURE
+    label = _xml_text(" ".join([f"seed {run.seed}", *(f"{k}={v}" for k, v in run.params.items())])
+                      + f": {run.outcome}")
+    yield f'<g class="{"success" if run.success else "failure"}" data-seed="{run.seed}"><title>{label}</title>'
+    trail = run.trail
+    if len(trail) > 1:
+        points = " ".join(f"{p[0]:.1f},{p[1]:.1f}" for p in trail)
+        yield (f'<polyline points="{points}" fill="none" stroke="{colour}" stroke-opacity="0.45" '
+               f'stroke-width="{line:.3f}" stroke-linejoin="round"/>')
+    end = (run.end_pose["x"], run.end_pose["y"]) if run.end_pose else (trail[-1][:2] if trail else None)
+    if end:
+        yield f'<circle cx="{end[0]:.1f}" cy="{end[1]:.1f}" r="{2 * line:.3f}" fill="{colour}"/>'
+    yield "</g>"

@@ -1,9 +1,10 @@
 """One run of a sweep, in a process of its own: `python -m devio.sim run ... --result FILE`.
 
 This is what an engine's worker executes, a thread of the sweep's process or a Dask worker
-on another machine: it starts the run command, waits at most the time limit and turns
-whatever happened into a row, so that a crash, a hang or an exception of the program
-costs one row and never the worker. The task and the row are plain dicts, sent as they are.
+on another machine: it has the run command run in a child of its warm parent (see
+_sweep_warm), waits at most the time limit and turns whatever happened into a row, so that
+a crash, a hang or an exception of the program costs one row and never the worker. The
+task and the row are plain dicts, sent as they are.
 """
 
 import json
@@ -12,17 +13,17 @@ import pathlib
 import re
 import shlex
 import signal
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 
-from devio.sim._commands.run import LIFELINE
 from devio.sim._params import format_value
+from devio.sim._sweep_warm import borrow, give_back, kill_run
 
-# The run processes under way on this machine, by sweep, so that a stopped sweep can end them.
-_running: dict[str, set[subprocess.Popen]] = {}
+# The run processes under way on this machine (by process id), by sweep, so that a stopped
+# sweep can end them.
+_running: dict[str, set[int]] = {}
 _running_lock = threading.Lock()
 _stopped: set[str] = set()
 
@@ -53,15 +54,8 @@ def stop(sweep: str) -> None:
     with _running_lock:
         _stopped.add(sweep)
         processes = list(_running.pop(sweep, ()))
-    for process in processes:
-        _kill(process)
-
-
-def _kill(process: subprocess.Popen) -> None:
-    try:
-        os.killpg(process.pid, signal.SIGKILL)  # the run's own session: it and anything it started
-    except ProcessLookupError:
-        pass
+    for pid in processes:
+        kill_run(pid)  # the run's own session: it and anything it started
 
 
 def _snapshot(path: str | None, data: bytes | None, folder: str) -> str | None:
@@ -139,39 +133,30 @@ def run_task(task: dict) -> dict | None:
         program = _snapshot(task["program"], task.get("program_data"), folder)
         board = _snapshot(task["board"], task.get("board_data"), folder)
         result_path, output_path = os.path.join(folder, "result.json"), os.path.join(folder, "output.txt")
-        argv = [sys.executable, "-m", "devio.sim",
-                *run_arguments(program, board, task["seconds"], task["seed"], task["start"], task["params"]),
+        argv = [*run_arguments(program, board, task["seconds"], task["seed"], task["start"], task["params"]),
                 "--result", result_path, "--quiet"]
-        # The run holds the read end of a pipe whose write end only this process holds: if
-        # this process dies (a killed cluster worker), the run sees the pipe close and ends
-        # its process group, so nothing of it outlives its worker.
-        lifeline, keep = os.pipe()
-        env = _child_environment(task["program"]) | {LIFELINE: str(lifeline)}
+        # The parent holds the read end of this process's pipe to it: if this process dies (a
+        # killed cluster worker), the parent sees it close and ends the run's process group,
+        # so nothing of the run outlives its worker.
+        parent = borrow(_child_environment(task["program"]))
+        spoilt = True  # a parent that failed us mid-run is not handed on
         try:
             with _running_lock:
                 if sweep in _stopped:
+                    spoilt = False
                     return None
-                with open(output_path, "wb") as output:
-                    # Its own session, so Ctrl-C at the sweep's terminal reaches the sweep, not
-                    # the runs, and a kill of the group ends whatever the program started too.
-                    # The folder is its working directory, so the runs' log files do not collide.
-                    process = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=output,
-                                               stderr=subprocess.STDOUT, start_new_session=True,
-                                               pass_fds=(lifeline,))
-                _running.setdefault(sweep, set()).add(process)
+                # The folder is the run's working directory, so the runs' log files do not collide.
+                child = parent.start(argv, cwd=folder, output=output_path, time_limit=task["time_limit"])
+                _running.setdefault(sweep, set()).add(child)
+            try:
+                exit_code = parent.wait()  # the parent ends whatever the program started with its run
+            finally:
+                with _running_lock:
+                    _running.get(sweep, set()).discard(child)
+                    stopped = sweep in _stopped
+            spoilt = False
         finally:
-            os.close(lifeline)
-        try:
-            exit_code = process.wait(timeout=task["time_limit"])
-        except subprocess.TimeoutExpired:
-            exit_code = None
-        finally:
-            _kill(process)  # whatever the program started ends with its run
-            process.wait()
-            os.close(keep)
-            with _running_lock:
-                _running.get(sweep, set()).discard(process)
-                stopped = sweep in _stopped
+            parent.close() if spoilt else give_back(parent)
         if stopped:
             return None
         row = _row_from(result_path, output_path, exit_code, task["time_limit"])

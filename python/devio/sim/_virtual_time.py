@@ -16,10 +16,7 @@ clock would run out in one step, before any work could end. An event loop, likew
 waits in real time for the calls it handed to executor threads.
 """
 
-import asyncio
-import contextlib
 import os
-import selectors
 import sys
 import threading
 import time
@@ -36,7 +33,6 @@ _by_thread = {}
 _lock = threading.Lock()
 # What the time module (and threading.Thread.start) held before the first block opened.
 _saved = {}
-_saved_policy = None
 
 
 def _innermost():
@@ -70,74 +66,57 @@ def _pop(virtual, ident):
         ending.release(ident)
 
 
-class _SteppingSelector:
-    """An event loop's selector that, where the loop would block until its next timer,
-    sleeps on the virtual clock to that timer instead. While threads work for the loop
-    (`threads_at_work`), it first waits for them in real time, as far as that timer: their
-    work takes real time, and they wake the loop when it is done."""
+class _AsyncioHook:
+    """First on the import system's list of finders while virtual time is on and asyncio is
+    not loaded: a program that imports asyncio gets its event loops on the clock as soon as
+    the import is done, and a program that never does costs no asyncio."""
 
-    def __init__(self, virtual):
-        self._inner = selectors.DefaultSelector()
-        self._virtual = virtual
-        self.threads_at_work = 0
+    def find_spec(self, name, path=None, target=None):
+        if name != "asyncio":
+            return None
+        for finder in sys.meta_path:
+            spec = None if finder is self else getattr(finder, "find_spec", lambda *_: None)(name, path, target)
+            if spec is not None:
+                spec.loader = _ThenOnVirtualTime(spec.loader)
+                return spec
+        return None
 
-    def select(self, timeout=None):
-        ready = self._inner.select(0)
-        if ready or (timeout is not None and timeout <= 0):
-            return ready
-        if timeout is None:  # nothing scheduled at all: wait for I/O as a real loop would
-            return self._inner.select(None)
-        if self.threads_at_work:
-            ready = self._inner.select(timeout)
-            if ready:
-                return ready
-        self._virtual.sleep(timeout)
-        return self._inner.select(0)
+
+class _ThenOnVirtualTime:
+    """asyncio's own loader, then the event loop policy of virtual time."""
+
+    def __init__(self, loader):
+        self.loader = loader
+
+    def create_module(self, spec):
+        return self.loader.create_module(spec)
+
+    def exec_module(self, module):
+        self.loader.exec_module(module)
+        module.__loader__ = module.__spec__.loader = self.loader
+        with _lock:
+            _unhook_asyncio()
+            if _by_thread and _undo_asyncio is None:
+                _install_asyncio()
 
     def __getattr__(self, name):
-        return getattr(self._inner, name)
+        return getattr(self.loader, name)
 
 
-class _SteppingLoop(asyncio.SelectorEventLoop):
-    """An event loop on a stepping selector that counts the calls it hands to executors
-    (run_in_executor, asyncio.to_thread, getaddrinfo, the default executor's shutdown) as
-    threads at work for it."""
-
-    def __init__(self, virtual):
-        self._stepping = _SteppingSelector(virtual)
-        super().__init__(self._stepping)
-
-    def _work_done(self, _future=None):
-        self._stepping.threads_at_work -= 1
-
-    def run_in_executor(self, executor, func, *args):
-        future = super().run_in_executor(executor, func, *args)
-        self._stepping.threads_at_work += 1
-        future.add_done_callback(self._work_done)
-        return future
-
-    async def shutdown_default_executor(self, timeout=None):
-        self._stepping.threads_at_work += 1
-        try:
-            await super().shutdown_default_executor(timeout)
-        finally:
-            self._work_done()
+_HOOK = _AsyncioHook()
+_undo_asyncio = None  # puts asyncio's event loop policy back, once ours is in
 
 
-class _VirtualTimePolicy(asyncio.DefaultEventLoopPolicy):
-    """Event loops made on a thread with virtual time (asyncio.run's included) read
-    time.monotonic, and wait through a stepping selector; other threads get the loops
-    they always got."""
+def _install_asyncio():
+    global _undo_asyncio
+    from devio.sim._virtual_asyncio import install
 
-    def __init__(self, previous):
-        super().__init__()
-        self._previous = previous
+    _undo_asyncio = install(_innermost)
 
-    def new_event_loop(self):
-        virtual = _innermost()
-        if virtual is None:
-            return self._previous.new_event_loop()
-        return _SteppingLoop(virtual)
+
+def _unhook_asyncio():
+    if _HOOK in sys.meta_path:
+        sys.meta_path.remove(_HOOK)
 
 
 # The longest sleep time.sleep accepts: its nanosecond count must fit in 64 bits.
@@ -312,7 +291,6 @@ def _put_stand_ins_into_project_modules():
 
 
 def _install():
-    global _saved_policy
     for name, function in _STAND_INS.items():
         if getattr(time, name) is not function:
             _saved[name] = getattr(time, name)
@@ -320,12 +298,18 @@ def _install():
     _put_stand_ins_into_project_modules()
     _saved["start"] = threading.Thread.start
     threading.Thread.start = _start_inheriting
-    _saved_policy = asyncio.get_event_loop_policy()
-    asyncio.set_event_loop_policy(_VirtualTimePolicy(_saved_policy))
+    if "asyncio" in sys.modules:
+        _install_asyncio()
+    else:
+        sys.meta_path.insert(0, _HOOK)
 
 
 def _uninstall():
-    asyncio.set_event_loop_policy(_saved_policy)
+    global _undo_asyncio
+    _unhook_asyncio()
+    if _undo_asyncio is not None:
+        _undo_asyncio()
+        _undo_asyncio = None
     threading.Thread.start = _saved["start"]
     for name in _STAND_INS:
         setattr(time, name, _saved[name])
@@ -337,7 +321,6 @@ def real(name):
     return _saved.get(name) or getattr(time, name)
 
 
-@contextlib.contextmanager
 def virtual_time(clock):
     """Inside the block, time.sleep advances `clock` (a VirtualClock, stepping the simulator
     attached with it) instead of waiting; time.monotonic, time.perf_counter and their _ns
@@ -346,5 +329,4 @@ def virtual_time(clock):
     the clock on by its read_cost (0 unless set), as its device reads do. This holds for
     the thread that enters the block and the threads it starts inside; other threads keep
     the real time. Yields the clock."""
-    with VirtualTime(clock) as entered:
-        yield entered
+    return VirtualTime(clock)

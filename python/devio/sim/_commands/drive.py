@@ -59,14 +59,14 @@ def main(args):
 
     import devio
     from devio import sim
-    from devio.sim._board import BoardError
+    from devio.sim._board import BoardError, load_board
     from devio.sim._live import LiveView, Pacer, announce
     from devio.sim._replay import save_replay, story
     from devio.sim._start_check import check_start
     from ostrel.foundation import MotorCalibration
 
     try:
-        board = sim.load_board(args.world) if args.world else None
+        board = load_board(args.world) if args.world else None
         robot = board.robot if board else sim.Robot()
         world = board.world if board else sim.World()
         start = args.start or (board.starts[0] if board and board.starts else sim.Pose())

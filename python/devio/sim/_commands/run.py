@@ -1,8 +1,6 @@
 """python -m devio.sim run PROGRAM.py: one run of a robot program on the simulator."""
 
 import argparse
-import importlib.util
-import json
 import math
 import os
 import sys
@@ -140,21 +138,26 @@ def resolve_outputs(args):
         suffix = os.path.splitext(args.picture)[1].lower()
         if suffix not in PICTURE_SUFFIXES:
             raise ValueError(f"--picture: a picture is saved as .svg or .png, not '{suffix}'")
+        import importlib.util
+
         if suffix == ".png" and importlib.util.find_spec("matplotlib") is None:
             raise ValueError("--picture: a PNG picture needs matplotlib; save it as .svg instead")
 
 
 def main(args):
-    from devio import sim
-    from devio.sim._board import BoardError
     from devio.sim._params import json_ready
     from devio.sim._progress import progress_reporter
+    from devio.sim._runner import run
 
     _end_with_the_sweep()
+    board = None
     try:
         resolve_outputs(args)
-        board = sim.load_board(args.world) if args.world else None
-    except (BoardError, OSError, ValueError) as error:
+        if args.world:  # the board reader loads only for a run that reads a board
+            from devio.sim._board import load_board
+
+            board = load_board(args.world)
+    except (OSError, ValueError) as error:  # a BoardError is a ValueError
         print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
         return 2
     live = False
@@ -164,8 +167,8 @@ def main(args):
         live = LiveView(args.host, args.port, on_ready=announce, teleop=args.teleop or ())
     try:
         with progress_reporter(args.seconds, quiet=args.quiet) as progress:
-            result = sim.run(args.program, board=board, start=args.start, seconds=args.seconds, seed=args.seed,
-                             params=dict(args.param), progress=progress, live=live, pace=args.pace)
+            result = run(args.program, board=board, start=args.start, seconds=args.seconds, seed=args.seed,
+                         params=dict(args.param), progress=progress, live=live, pace=args.pace)
     except (FileNotFoundError, ValueError) as error:  # the program's own errors are in the result
         print(f"python -m devio.sim run: error: {error}", file=sys.stderr)
         return 2
@@ -176,6 +179,8 @@ def main(args):
     if not args.quiet:
         print(summary(result))
     if args.result:
+        import json
+
         with open(args.result, "w", encoding="utf-8") as out:
             json.dump(json_ready(result.to_dict()), out, indent=1, allow_nan=False)
             out.write("\n")

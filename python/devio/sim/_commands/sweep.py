@@ -42,7 +42,10 @@ def configure(parser: argparse.ArgumentParser) -> None:
     parser.add_argument("--scheduler", metavar="ADDRESS",
                         help="run on the Dask cluster of this scheduler (tcp://host:8786) instead of this machine")
     parser.add_argument("--out", metavar="DIR", default="sweep",
-                        help="folder for results.csv, results.json, summary.txt and trails.svg (default ./sweep)")
+                        help="folder for results.csv, results.jsonl (rows written as runs end), results.json, summary.txt "
+                             "and trails.svg (default ./sweep)")
+    parser.add_argument("--resume", action="store_true",
+                        help="continue the same sweep stopped earlier in --out: keep its rows, make only the others")
     parser.add_argument("--quiet", action="store_true", help="no progress, only the summary")
 
 
@@ -53,7 +56,7 @@ def main(args) -> int:
         result = sweep(args.program, board=args.world, seeds=args.seeds, start_jitter=args.start_jitter,
                        params=dict(args.param), workers=args.workers, scheduler=args.scheduler,
                        seconds=args.seconds, time_limit=args.time_limit, out=args.out,
-                       progress=False if args.quiet else None)
+                       progress=False if args.quiet else None, resume=args.resume)
     except (OSError, ValueError, TypeError) as error:
         print(f"sweep: {error}".splitlines()[0], file=sys.stderr)
         return 2
@@ -61,4 +64,4 @@ def main(args) -> int:
     print("written: " + ", ".join(str(path) for path in result.files.values()))
     if result.interrupted:
         return 130
-    return 0 if len(result.failures) == 0 else 1
+    return 0 if result.successes == len(result.runs) else 1

@@ -628,6 +628,9 @@ class Simulator:
     def trail_array(self) -> npt.NDArray[np.float32]:
         """The trail as a numpy array of shape (poses, 3): x, y, heading (needs numpy)."""
 
+    def path_points(self, most: int) -> list[tuple[float, float]]:
+        """(x, y) in cm of the start pose and then of the trail's poses: at most `most` (2 or more) of them, every so many evenly and always the last, picked before any becomes a Python object."""
+
     def clear_trail(self) -> None:
         """Empties the trail; its spacing starts again at every step."""
 
@@ -729,7 +732,6 @@ class Board:
 def load_board(path: str | os.PathLike[str]) -> Board:
     """Reads the board file at `path` (TOML): the arena with its walls and floor lines, the start poses and the robot. Raises BoardError (a ValueError) naming the file, the line and the field of a fault, FileNotFoundError for a missing file."""
 
-@dataclass
 class RunResult:
     """What a run of a program on the simulator came to."""
 
@@ -744,12 +746,34 @@ class RunResult:
     wall_contacts: int
     end_pose: Pose
     simulator: Simulator
-    objects: list[dict[str, Any]] = ...
-    score: float | None = None
-    value: Any = None
-    traceback: str | None = None
-    traces: list[tuple[float, str, float | None]] = ...
-    events: list[tuple[float, str, str]] = ...
+    objects: list[dict[str, Any]]
+    score: float | None
+    value: Any
+    traceback: str | None
+    traces: list[tuple[float, str, float | None]]
+    events: list[tuple[float, str, str]]
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __init__(
+        self,
+        seed: int,
+        params: dict[str, Any],
+        success: bool,
+        outcome: str,
+        error: str | None,
+        exit_code: int | None,
+        sim_seconds: float,
+        distance_cm: float,
+        wall_contacts: int,
+        end_pose: Pose,
+        simulator: Simulator,
+        objects: list[dict[str, Any]] | None = None,
+        score: float | None = None,
+        value: Any = None,
+        traceback: str | None = None,
+        traces: list[tuple[float, str, float | None]] | None = None,
+        events: list[tuple[float, str, str]] | None = None,
+    ) -> None: ...
+    def __eq__(self, other: object) -> bool: ...
     def about(self) -> dict[str, Any]:
         """What the replay's title says of the run."""
 
@@ -820,9 +844,9 @@ class SweepRun:
 
 @dataclass
 class SweepResult:
-    """The runs of a sweep in plan order (each parameter combination, seed by seed), the success rate with its Wilson score interval, the worst runs; `interrupted` when Ctrl-C stopped it early, `planned` the number of runs asked for, `files` what save() wrote."""
+    """The runs of a sweep in plan order (each parameter combination, seed by seed), the success rate with its Wilson score interval, the worst runs; `interrupted` when Ctrl-C stopped it early, `planned` the number of runs asked for, `files` what save() wrote. A sweep's runs are read from the files it streamed them to, as they are asked for."""
 
-    runs: list[SweepRun]
+    runs: Sequence[SweepRun]
     planned: int
     program: str
     board: str | None
@@ -861,7 +885,12 @@ class SweepResult:
         """The summary as text, with the replay command of the `worst` failed runs (None: of every failed run, as summary.txt has them)."""
 
     def to_dict(self) -> dict[str, object]: ...
-    def save_json(self, path: str | os.PathLike[str]) -> Path: ...
+    def save_json(self, path: str | os.PathLike[str]) -> Path:
+        """The summary and every row, written row by row."""
+
+    def save_jsonl(self, path: str | os.PathLike[str]) -> Path:
+        """One JSON object a row (as results.json has them), a line each."""
+
     def save_csv(self, path: str | os.PathLike[str]) -> Path:
         """One line per run; a column per parameter, the end pose in three columns."""
 
@@ -869,7 +898,7 @@ class SweepResult:
         """Every run's trail over the board, failures in red."""
 
     def save(self, folder: str | os.PathLike[str]) -> dict[str, Path]:
-        """results.csv, results.json, summary.txt and trails.svg in `folder` (made if needed)."""
+        """results.csv, results.jsonl, results.json, summary.txt and trails.svg in `folder` (made if needed); the table and the rows are there already where the sweep streamed them."""
 
 def sweep(
     program: str | os.PathLike[str],
@@ -884,8 +913,9 @@ def sweep(
     time_limit: float | None = None,
     out: str | os.PathLike[str] | None = None,
     progress: bool | None = None,
+    resume: bool = False,
 ) -> SweepResult:
-    """Runs the program file `program` once per seed (a whole number k stands for 0 to k - 1) under every combination of `params` ({name: values}, read by the program as devio.sim.params), each run a `python -m devio.sim run` process of its own with at most `seconds` simulated and `time_limit` wall-clock seconds (default 60 + seconds). `start_jitter` (cm, deg) moves each run's start from the board's first start by an amount drawn from the run's seed, so the row's own `run --seed ... --start ...` command (SweepRun.replay) repeats it exactly. The runs go to `workers` processes at a time on this machine (default one per core), or with `scheduler` (an address or a distributed.Client) to a Dask cluster. A crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows so far (`interrupted`). `out` is a folder for results.csv, results.json, summary.txt and trails.svg. `progress`: a bar on a terminal, plain lines elsewhere, False for none."""
+    """Runs the program file `program` once per seed (a whole number k stands for 0 to k - 1) under every combination of `params` ({name: values}, read by the program as devio.sim.params), each run a `python -m devio.sim run` process of its own with at most `seconds` simulated and `time_limit` wall-clock seconds (default 60 + seconds). `start_jitter` (cm, deg) moves each run's start from the board's first start by an amount drawn from the run's seed, so the row's own `run --seed ... --start ...` command (SweepRun.replay) repeats it exactly. The runs go to `workers` processes at a time on this machine (default one per core), or with `scheduler` (an address or a distributed.Client) to a Dask cluster. A crash, a hang or an exception is one failed row; Ctrl-C stops the sweep with the rows so far (`interrupted`). `out` is a folder for results.csv, results.jsonl, results.json, summary.txt and trails.svg; the rows go to results.csv and results.jsonl as the runs end, so the sweep holds none of them in memory. `resume`: keep the rows that `out` has from an earlier start of the same sweep and make only the others. `progress`: a bar on a terminal, plain lines elsewhere, False for none."""
 
 # Replays of a run.
 

@@ -19,8 +19,10 @@ public:
     // Values a fit goes through between two calls of its interruption check.
     static constexpr std::size_t kValuesPerCheck = std::size_t{1} << 22;
 
-    // Starts from the smallest and largest value and makes exactly max_iterations passes
-    // (no early stop). Empty data gives (0.0, 0.0). Keeps no state between calls.
+    // Starts from the smallest and largest value and gives the centres of exactly
+    // max_iterations passes; once a pass leaves both centres bit for bit as they were,
+    // every later pass would too, so none is made. Empty data gives (0.0, 0.0). Keeps no
+    // state between calls.
     // `checkInterrupt`, when given, is called between passes once every kValuesPerCheck
     // values or so; an exception from it ends the fit.
     BimixResult fit(std::span<const double> data, const std::function<void()>& checkInterrupt = {}) const;

@@ -56,4 +56,13 @@ void Trail::thin() {
     every *= 2;
 }
 
+std::vector<std::size_t> evenlySpaced(std::size_t count, std::size_t most) {
+    most = std::max<std::size_t>(most, 2);
+    std::vector<std::size_t> picked;
+    const std::size_t stride = count <= most ? 1 : (count - 1 + most - 2) / (most - 1);
+    for (std::size_t i = 0; i < count; i += stride) picked.push_back(i);
+    if (count > 0 && picked.back() != count - 1) picked.push_back(count - 1);
+    return picked;
+}
+
 }  // namespace tessik::sim

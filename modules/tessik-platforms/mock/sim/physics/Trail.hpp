@@ -47,4 +47,9 @@ private:
     bool newestBetween = false;  // the last pose is the newest one, off the spacing
 };
 
+// Of `count` points in order, the indices of at most `most` (taken as 2 when less) evenly spaced
+// ones: every stride-th from the first, the stride as small as fits, and the last point
+// always. All of them when `count` is at most `most`.
+std::vector<std::size_t> evenlySpaced(std::size_t count, std::size_t most);
+
 }  // namespace tessik::sim

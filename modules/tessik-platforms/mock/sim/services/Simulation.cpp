@@ -149,6 +149,16 @@ void Simulation::readTrail(const std::function<void(const std::vector<SimPose>&)
     locked([&](DriveSimulator& sim) { read(sim.state.trail.poses()); });
 }
 
+std::vector<SimPose> Simulation::thinnedPath(std::size_t most) const {
+    const SimPose start = configuration.startPoses.front().pose;
+    return lockedValue([&](DriveSimulator& sim) {
+        const auto& trail = sim.state.trail.poses();
+        std::vector<SimPose> path;
+        for (const std::size_t i : evenlySpaced(trail.size() + 1, most)) path.push_back(i == 0 ? start : trail[i - 1]);
+        return path;
+    });
+}
+
 void Simulation::clearTrail() {
     locked([](DriveSimulator& sim) { sim.state.trail.clear(); });
 }

@@ -51,6 +51,9 @@ public:
     std::vector<SimPose> trail() const;    // the pose after every step (thinned past the limit), oldest first
     // Runs `read` on the trail's poses under the state's simulator mutex, without a copy.
     void readTrail(const std::function<void(const std::vector<SimPose>&)>& read) const;
+    // The start pose and then the trail, thinned to at most `most` poses (see evenlySpaced):
+    // a run's path in a size fit to keep, without copying the whole trail first.
+    std::vector<SimPose> thinnedPath(std::size_t most) const;
     void clearTrail();
     std::size_t trailLimit() const;  // poses kept at most (see Trail)
     void setTrailLimit(std::size_t limit);

@@ -74,4 +74,26 @@ TEST(TrailTest, RecordingWithinTheLimitNeverMovesThePoses) {
     EXPECT_EQ(trail.poses().data(), first) << "the room was taken when the trail was made";
 }
 
+struct SpacingCase {
+    std::size_t count, most;
+    std::vector<std::size_t> picked;
+};
+
+class EvenlySpacedTest : public ::testing::TestWithParam<SpacingCase> {};
+
+TEST_P(EvenlySpacedTest, PicksEveryStrideAndTheLast) {
+    const SpacingCase& c = GetParam();
+    EXPECT_EQ(tessik::sim::evenlySpaced(c.count, c.most), c.picked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, EvenlySpacedTest,
+    ::testing::Values(SpacingCase{0, 5, {}},                      // nothing to pick
+                      SpacingCase{1, 5, {0}},                     //
+                      SpacingCase{5, 5, {0, 1, 2, 3, 4}},         // all fit
+                      SpacingCase{9, 5, {0, 2, 4, 6, 8}},         // the stride lands on the last
+                      SpacingCase{10, 5, {0, 3, 6, 9}},           // ... and here too, with room to spare
+                      SpacingCase{11, 5, {0, 3, 6, 9, 10}},       // the last added after the stride's
+                      SpacingCase{7, 0, {0, 6}}));                // fewer than two taken as two
+
 }  // namespace
