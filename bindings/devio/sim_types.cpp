@@ -24,10 +24,6 @@ namespace tessik::bindings::devio {
 
 namespace {
 
-// A 32-bit default as the double of its shortest text: signatures show 0.03, and 0.03
-// converts back to the same float.
-py::float_ shown(float value) { return py::float_(py::str(number(value))); }
-
 std::string quoted(const std::string& text) { return py::repr(py::str(text)); }
 
 template <class T>
@@ -205,16 +201,25 @@ void registerWorld(py::module_& m) {
 
     auto world = py::class_<sim::SimWorld>(m, "World",
                               "The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls "
-                              "along its border (none when either is 0), and walls (at most MAX_WALLS) and floor lines.")
-        .def(py::init([](float width, float height, std::vector<sim::WorldShape> shapes) {
-                 return checked(sim::SimWorld{width, height, std::move(shapes)}, sim::checkWorld);
+                              "along its border (none when either is 0), walls (at most MAX_WALLS) and floor lines, "
+                              "and objects (sim.Box, sim.Cylinder) on the floor.")
+        .def(py::init([](float width, float height, std::vector<sim::WorldShape> shapes,
+                         std::vector<sim::WorldObject> objects) {
+                 return checked(sim::SimWorld{width, height, std::move(shapes), std::move(objects)}, sim::checkWorld);
              }),
-             py::arg("width") = 0.0f, py::arg("height") = 0.0f, py::arg("shapes") = std::vector<sim::WorldShape>{})
+             py::arg("width") = 0.0f, py::arg("height") = 0.0f, py::arg("shapes") = std::vector<sim::WorldShape>{},
+             py::arg("objects") = std::vector<sim::WorldObject>{})
         .def_readonly("width", &sim::SimWorld::width)
         .def_readonly("height", &sim::SimWorld::height)
         .def_property_readonly("shapes", [](const sim::SimWorld& w) { return w.shapes; })
+        .def_property_readonly("objects", [](const sim::SimWorld& w) { return w.objects; })
         .def("__repr__", [](const sim::SimWorld& w) {
-            return Repr("World").field("width", w.width).field("height", w.height).field("shapes", listRepr(w.shapes)).str();
+            Repr repr("World");
+            repr.field("width", w.width).field("height", w.height).field("shapes", listRepr(w.shapes));
+            if (!w.objects.empty()) {
+                repr.field("objects", listRepr(w.objects));
+            }
+            return repr.str();
         });
     world.attr("MAX_WALLS") = sim::WallGeometry::kWallLimit;
 }

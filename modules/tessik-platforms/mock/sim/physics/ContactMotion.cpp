@@ -15,7 +15,6 @@ namespace {
 constexpr float kPieceTurn = 0.05f;  // rad
 // The most the body turns in one internal step.
 constexpr float kMaxSubstepTurn = 0.25f;  // rad
-constexpr float kGravity = 981.0f;        // cm/s^2
 
 // The farthest a footprint corner lies from the pose point.
 float cornerReach(const DriveConfig& robot) {
@@ -82,7 +81,7 @@ void ContactMotion::reset() {
     madeLength = -1.0f;
 }
 
-void ContactMotion::build(const SimWorld& world, const WallGeometry& walls) {
+void ContactMotion::build(const SimWorld& world, const WallGeometry& walls, WorldExtras* extras) {
     // All the walls are shapes of one static body, so a thousand cost no more per step
     // than ten: the engine only looks at those near the robot.
     wallBody = rigid.addBody(BodyKind::Static, {});
@@ -108,6 +107,9 @@ void ContactMotion::build(const SimWorld& world, const WallGeometry& walls) {
                           wallMaterial, arenaSides);
     }
     robot = rigid.addBody(BodyKind::Dynamic, {});
+    if (extras != nullptr) {
+        extras->built(rigid);
+    }
     built = true;
 }
 
@@ -135,10 +137,10 @@ void ContactMotion::fit(const DriveConfig& config) {
 
 MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocity, float dt,
                                const DriveConfig& config, const SimWorld& world, const WallGeometry& walls,
-                               bool touching, std::vector<ContactStart>& starts) {
+                               bool touching, std::vector<ContactStart>& starts, WorldExtras* extras) {
     starts.clear();
     if (!built) {
-        build(world, walls);
+        build(world, walls, extras);
     }
     fit(config);
     auto worldVelocity = [&velocity](float heading) {
@@ -165,6 +167,9 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
     bool wasTouching = touching;
     for (int i = 0; i < count; ++i) {
         rigid.setDrive(robot, worldVelocity(rigid.pose(robot).angle), grip, torque);
+        if (extras != nullptr) {
+            extras->substep(rigid, substep);
+        }
         rigid.step(substep);
         rigid.touches(robot, scratch);
         const bool touchingNow = !scratch.empty();

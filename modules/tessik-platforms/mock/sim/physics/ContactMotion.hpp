@@ -28,6 +28,7 @@ namespace tessik::sim {
 inline constexpr float kInternalStep = 0.01f;       // s
 inline constexpr float kMaxSubstepTravel = 1.0f;    // cm, of any point of the footprint
 inline constexpr int kMaxSubsteps = 2000;           // per call, however long its dt
+inline constexpr float kGravity = 981.0f;           // cm/s^2
 // How far, in cm, a step's footprint must keep from every wall to move freely.
 inline constexpr float kClearance = 0.05f;
 // Coefficient of friction between the wheels and the floor: the most the wheels push
@@ -61,6 +62,17 @@ struct MoveResult {
 bool sweepClear(const SimPose& from, const SimPose& to, const DriveConfig& robot, const WallGeometry& walls,
                 std::vector<std::uint32_t>& near);
 
+// Bodies of the rigid world besides the walls and the robot: made with the world, and
+// told of every internal step before the engine takes it.
+class WorldExtras {
+public:
+    virtual void built(RigidWorld& world) = 0;
+    virtual void substep(RigidWorld& world, float seconds) = 0;
+
+protected:
+    ~WorldExtras() = default;
+};
+
 class ContactMotion {
 public:
     // Forgets the walls: the next move takes them in anew (a new world).
@@ -72,14 +84,14 @@ public:
     // (cleared first).
     MoveResult move(const SimPose& from, const DriveVelocity& velocity, float dt, const DriveConfig& robot,
                        const SimWorld& world, const WallGeometry& walls, bool touching,
-                    std::vector<ContactStart>& starts);
+                       std::vector<ContactStart>& starts, WorldExtras* extras = nullptr);
 
     // The rigid-body world, for bodies other than the walls and the robot.
     RigidWorld& world() { return rigid; }
     BodyId robotBody() const { return robot; }
 
 private:
-    void build(const SimWorld& world, const WallGeometry& walls);
+    void build(const SimWorld& world, const WallGeometry& walls, WorldExtras* extras);
     void fit(const DriveConfig& config);
 
     bool built = false;

@@ -85,6 +85,11 @@ struct RigidWorld::Engine {
 
     LowerFriction friction;
     b2World world;
+    b2Body* floor = nullptr;  // what floor friction holds bodies to, made when first needed
+    std::vector<b2FrictionJoint*> floorJoints;  // by body id, null where none
+    int velocityPasses = kVelocityIterations;
+    int positionPasses = kPositionIterations;
+
     std::vector<b2Body*> bodies;  // by id; null once removed
     std::vector<Drive> drives;
 };
@@ -162,8 +167,11 @@ void RigidWorld::clearShapes(BodyId body) {
 void RigidWorld::removeBody(BodyId body) {
     engine->stopDrive(body);
     if (b2Body* target = engine->body(body)) {
-        engine->world.DestroyBody(target);
+        engine->world.DestroyBody(target);  // and its joints
         engine->bodies[body] = nullptr;
+        if (body < engine->floorJoints.size()) {
+            engine->floorJoints[body] = nullptr;
+        }
     }
 }
 
@@ -215,6 +223,40 @@ void RigidWorld::setFriction(BodyId body, float friction) {
     }
 }
 
+void RigidWorld::setFloorFriction(BodyId body, float force, float torque) {
+    b2Body* target = engine->body(body);
+    if (target == nullptr) {
+        return;
+    }
+    if (body < engine->floorJoints.size() && engine->floorJoints[body] != nullptr) {
+        engine->floorJoints[body]->SetMaxForce(std::max(force, 0.0f));
+        engine->floorJoints[body]->SetMaxTorque(std::max(torque, 0.0f));
+        return;
+    }
+    if (engine->floor == nullptr) {
+        b2BodyDef def;
+        engine->floor = engine->world.CreateBody(&def);
+    }
+    b2FrictionJointDef joint;
+    joint.Initialize(engine->floor, target, target->GetWorldCenter());
+    joint.maxForce = std::max(force, 0.0f);
+    joint.maxTorque = std::max(torque, 0.0f);
+    engine->floorJoints.resize(std::max<std::size_t>(engine->floorJoints.size(), body + 1), nullptr);
+    engine->floorJoints[body] = static_cast<b2FrictionJoint*>(engine->world.CreateJoint(&joint));
+}
+
+void RigidWorld::allowSleeping(bool allow) { engine->world.SetAllowSleeping(allow); }
+
+void RigidWorld::setSolverPasses(int velocity, int position) {
+    engine->velocityPasses = std::max(velocity, 1);
+    engine->positionPasses = std::max(position, 1);
+}
+
+bool RigidWorld::awake(BodyId body) const {
+    const b2Body* target = engine->body(body);
+    return target != nullptr && target->IsAwake();
+}
+
 void RigidWorld::setDrive(BodyId body, const BodyVelocity& target, float force, float torque) {
     b2Body* driven = engine->body(body);
     if (driven == nullptr) {
@@ -255,7 +297,7 @@ void RigidWorld::step(float seconds) {
         drive.guide->SetAngularVelocity(drive.target.angular);
     }
     if (seconds > 0.0f) {
-        engine->world.Step(seconds, kVelocityIterations, kPositionIterations);
+        engine->world.Step(seconds, engine->velocityPasses, engine->positionPasses);
     }
 }
 

@@ -105,6 +105,19 @@ public:
     void clearDrive(BodyId body);
     float mass(BodyId body) const;  // kg, of a Dynamic body with shapes
 
+    // Friction against the floor under `body`: its velocity relative to the floor loses at
+    // most `force` (kg cm/s^2) and its turn at most `torque` (kg cm^2/s^2) of push per second,
+    // so it slides to a stop and stays until something pushes harder (Coulomb friction).
+    // A second call for the body changes its limits.
+    void setFloorFriction(BodyId body, float force, float torque);
+    // Whether bodies that have rested a while sleep, costing a step nothing until
+    // something touches them (off at first).
+    void allowSleeping(bool allow);
+    bool awake(BodyId body) const;
+    // Passes of the engine's contact solver in a step: more settle a stack of bodies
+    // (the robot pushing an object against a wall) with less overlap, at more cost.
+    void setSolverPasses(int velocity, int position);
+
     // Advances every body by `seconds` (> 0).
     void step(float seconds);
 

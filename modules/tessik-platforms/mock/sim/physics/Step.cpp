@@ -61,17 +61,27 @@ void DriveSimulator::step(float dt) {
         composePose(state.pose, body.forward * 100.0f * dt, body.lateral * 100.0f * dt, body.yaw * dt);
     const bool still = target.x == state.pose.x && target.y == state.pose.y && target.heading == state.pose.heading;
     contactStarts.clear();
-    if (wallGeometry.empty() || still || sweepClear(state.pose, target, config, wallGeometry, nearWalls)) {
+    const bool clear = wallGeometry.empty() || still || sweepClear(state.pose, target, config, wallGeometry, nearWalls);
+    if (clear && !objectsInPlay(state.pose, target)) {
         state.pose = target;
         state.yawRate = body.yaw;
     } else {
+        objectBodies.use(config.world.objects, state.objects, state.time);
         const MoveResult moved = contactMotion.move(state.pose, {body.forward * 100.0f, body.lateral * 100.0f, body.yaw},
-                                                    dt, config, config.world, wallGeometry, touching(), contactStarts);
+                                                    dt, config, config.world, wallGeometry, touching(), contactStarts,
+                                                    &objectBodies);
         state.pose = moved.pose;
         // The turn the body made, walls and all, is what a gyro feels.
         state.yawRate = moved.turn / dt;
         for (const ContactStart& start : contactStarts) {
-            state.contactLog.record({state.time + static_cast<double>(start.after), start.x, start.y, start.wall});
+            const bool object = isObjectTag(start.wall);
+            state.contactLog.record({state.time + static_cast<double>(start.after), start.x, start.y,
+                                     object ? -1 : start.wall,
+                                     object ? static_cast<int>(objectOfTag(start.wall)) : -1});
+        }
+        if (!config.world.objects.empty()) {
+            objectBodies.read(contactMotion.world());
+            refreshObjectWalls();
         }
     }
     state.time += static_cast<double>(dt);

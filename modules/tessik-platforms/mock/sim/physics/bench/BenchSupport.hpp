@@ -27,6 +27,9 @@ inline constexpr int kLeftPercent = 30;
 inline constexpr int kRightPercent = 70;
 inline constexpr std::uint8_t kLeftSensor = 0;
 inline constexpr std::uint8_t kRightSensor = 1;
+inline constexpr float kStep = 0.02f;  // s, a 50 Hz control loop
+
+inline volatile unsigned gSink = 0;  // results land here so the optimiser keeps the work
 
 enum class Walls {
     Thick,  // 20-60 cm long, 2-5 cm thick

@@ -20,10 +20,6 @@ namespace {
 using namespace tessik::sim;
 using namespace tessik::sim::bench;
 
-constexpr float kStep = 0.02f;  // s, a 50 Hz control loop
-
-volatile unsigned gSink = 0;  // results land here so the optimiser keeps the work
-
 DriveSimulator circling(DriveConfig robot) {
     DriveSimulator sim(std::move(robot));
     sim.setMotorPercent(0, kLeftPercent);
