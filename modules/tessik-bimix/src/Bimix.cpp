@@ -10,6 +10,7 @@
 #include "tessik/bimix/details/ApproximatePass.hpp"
 #include "tessik/bimix/details/DataSummary.hpp"
 #include "tessik/bimix/details/GroupPass.hpp"
+#include "tessik/bimix/details/PartitionCheck.hpp"
 
 namespace tessik::bimix {
 namespace {
@@ -68,6 +69,17 @@ details::ApproximateTotals approximatePass(std::span<const double> data, const C
     forEachChunk(data, interrupt,
                  [&](std::span<const double> chunk) { details::addApproximateTotals(chunk, split, totals); });
     return totals;
+}
+
+// Whether passes from `a` and from `b` put every value in the same group (false when either
+// leaves a value's group open).
+bool sameGroups(std::span<const double> data, const CentreBounds& a, const CentreBounds& b, InterruptCheck& interrupt) {
+    const details::Split splitA(a), splitB(b);
+    std::size_t differences = 0;
+    forEachChunk(data, interrupt, [&](std::span<const double> chunk) {
+        if (differences == 0) details::addGroupDifferences(chunk, splitA, splitB, differences);
+    });
+    return differences == 0;
 }
 
 // The centres after an exact pass; an empty group keeps its centre from `start`.
@@ -147,6 +159,8 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
         // the next one from its centres show it. Either way they are passes to be made.
         if (totals.count1 != std::exchange(lastCount1, totals.count1)) continue;
         const CentreBounds exact = exactCentres(exactPass(data, previousStart, interrupt), previousStart);
+        // The same groups from the exact centres add the same values in the same order.
+        if (sameGroups(data, previousStart, exact, interrupt)) return exact;
         const CentreBounds next = exactCentres(exactPass(data, exact, interrupt), exact);
         if (sameCentres(next, exact)) return exact;
         previousStart = exact;
