@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "tessik/bimix/details/ApproximatePass.hpp"
 #include "tessik/bimix/details/DataSummary.hpp"
 #include "tessik/bimix/details/GroupPass.hpp"
+#include "tessik/bimix/details/PartitionCheck.hpp"
+#include "tessik/bimix/details/SplitWindow.hpp"
 
 namespace tessik::bimix {
 namespace {
@@ -70,6 +73,17 @@ details::ApproximateTotals approximatePass(std::span<const double> data, const C
     return totals;
 }
 
+// Whether passes from `a` and from `b` put every value in the same group (false when either
+// leaves a value's group open).
+bool sameGroups(std::span<const double> data, const CentreBounds& a, const CentreBounds& b, InterruptCheck& interrupt) {
+    const details::Split splitA(a), splitB(b);
+    std::size_t differences = 0;
+    forEachChunk(data, interrupt, [&](std::span<const double> chunk) {
+        if (differences == 0) details::addGroupDifferences(chunk, splitA, splitB, differences);
+    });
+    return differences == 0;
+}
+
 // The centres after an exact pass; an empty group keeps its centre from `start`.
 CentreBounds exactCentres(const details::GroupTotals& totals, const CentreBounds& start) {
     return CentreBounds::at(totals.count1 > 0 ? totals.sum1 / static_cast<double>(totals.count1) : start.lo1,
@@ -126,6 +140,38 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
         start = exactCentres(exactPass(data, previousStart, interrupt), previousStart);
         return false;
     };
+    // The values near the split, set aside once so that passes from bounds that settle all
+    // the others read only these. The split moves less from pass to pass, and mostly on the
+    // same way; when it leaves the window, the window is set aside again around it, reaching
+    // on by the last move and a half.
+    std::optional<details::SplitWindow> window;
+    std::int32_t windowsLeft = 4;  // a window that holds much of the data saves little reading
+    const double halfWidth = (summary.largest - summary.smallest) / 64;
+    double lastSplit = (summary.smallest + summary.largest) / 2;
+    const auto approximate = [&](const CentreBounds& from) {
+        const details::Split split(from);
+        if (split.fast.usable && summary.smallest >= split.fast.lowerFrom) {
+            const double centre = split.fast.lowerBelow / 2 + split.fast.upperFrom / 2;
+            const double ahead = centre + 1.5 * (centre - lastSplit);
+            lastSplit = centre;
+            if (windowsLeft > 0 && (!window || !details::settlesOutside(*window, split, summary.smallest))) {
+                --windowsLeft;
+                window.emplace();
+                window->inside.reserve(size / 4 + 1);  // grown in place: a copy per doubling costs as much as a read
+                window->from = std::min({centre - halfWidth, ahead, split.fast.lowerBelow});
+                window->to = std::max({centre + halfWidth, ahead, split.fast.upperFrom});
+                forEachChunk(data, interrupt, [&](std::span<const double> chunk) { details::addToWindow(chunk, *window); });
+                if (window->inside.size() > size / 4) window.reset();
+            }
+            if (window && details::settlesOutside(*window, split, summary.smallest)) {
+                details::ApproximateTotals totals{window->sumBelow, window->countBelow, 0};
+                details::addApproximateTotals(window->inside, split, totals);
+                interrupt.read(window->inside.size());
+                return totals;
+            }
+        }
+        return approximatePass(data, from, interrupt);
+    };
     // The lower group's size after the last pass from bounds, while it has not changed.
     constexpr std::size_t kNoCount = static_cast<std::size_t>(-1);
     std::size_t lastCount1 = kNoCount;
@@ -138,8 +184,8 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
             if (previousStart.exact && sameCentres(start, previousStart)) return start;
             continue;
         }
-        auto totals = approximatePass(data, start, interrupt);
-        if (!settle(totals.uncertain, totals.count1)) totals = approximatePass(data, start, interrupt);
+        auto totals = approximate(start);
+        if (!settle(totals.uncertain, totals.count1)) totals = approximate(start);
         previousStart = start;
         start = boundedCentres(totals, start, summary, size);
         // A lower group of the same size twice is most likely the same group twice, and
@@ -147,6 +193,8 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
         // the next one from its centres show it. Either way they are passes to be made.
         if (totals.count1 != std::exchange(lastCount1, totals.count1)) continue;
         const CentreBounds exact = exactCentres(exactPass(data, previousStart, interrupt), previousStart);
+        // The same groups from the exact centres add the same values in the same order.
+        if (sameGroups(data, previousStart, exact, interrupt)) return exact;
         const CentreBounds next = exactCentres(exactPass(data, exact, interrupt), exact);
         if (sameCentres(next, exact)) return exact;
         previousStart = exact;
