@@ -17,7 +17,7 @@ simulator, and resets it again afterwards.
 When a test that uses `devio_sim` fails, the picture and the replay of its run are saved
 into the folder given by `--devio-evidence` (default: devio-evidence in the directory
 pytest was started from) and named in the failure report. The replay's title names the
-test, its error and the seed, and charts what the test traced with devio.sim.trace.
+test, its error and its seed, and charts what the test traced with devio.sim.trace.
 """
 
 import hashlib

@@ -129,7 +129,7 @@ class PlannedRun:
 
 
 def seed_values(seeds: int | Iterable[int]) -> Sequence[int]:
-    """`seeds` as a sequence: a whole number k stands for the seeds 0 to k - 1 (a range,
+    """`seeds` as a sequence: a whole number k stands for seeds 0 to k - 1 (a range,
     however large)."""
     if isinstance(seeds, int) and not isinstance(seeds, bool):
         if seeds < 1:

@@ -65,7 +65,7 @@ def _label(params: dict) -> str:
 _RUN_FIELDS = ("start", "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm", "wall_contacts",
                "end_pose")
 SEEDS_ALIKE = ("every seed gave the same run, so this repeats one run rather than measuring a rate; sensor noise "
-               "(noise= of a sensor), bemf_noise or --start-jitter would make the seeds differ")
+               "(noise= of a sensor), bemf_noise or --start-jitter would make runs of other seeds differ")
 
 
 def _run_key(run: SweepRun) -> str:
