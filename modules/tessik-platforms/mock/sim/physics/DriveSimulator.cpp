@@ -44,7 +44,6 @@ DriveSimulator::DriveSimulator(DriveConfig configuration)
       imuModel(config.seed) {
     state.contacts.reserve(kMaxContacts);
     nearWalls.reserve(64);
-    resetObjects();
     if (!config.startPoses.empty()) {
         placeAt(config.startPoses.front().pose);
     } else {
@@ -60,20 +59,17 @@ void DriveSimulator::placeAt(const SimPose& where) {
 void DriveSimulator::setWorld(SimWorld world) {
     config.world = std::move(world);
     wallGeometry = WallGeometry(config.world);
-    contactMotion.reset();
-    resetObjects();
     updateContacts(false);
 }
 
-void DriveSimulator::updateContacts(bool afterStep, bool startsLogged) {
+void DriveSimulator::updateContacts(bool afterStep) {
     const bool wasTouching = touching();
     findContacts(state.pose, config, wallGeometry, nearWalls, state.contacts);
-    addObjectContacts();
-    if (afterStep && !startsLogged && !wasTouching && touching()) {
+    if (afterStep && !wasTouching && touching()) {
         const WallContact& first = *std::max_element(
             state.contacts.begin(), state.contacts.end(),
             [](const WallContact& a, const WallContact& b) { return a.depth < b.depth; });
-        state.contactLog.record({state.time, first.x, first.y, first.wall, first.object});
+        state.contactLog.record({state.time, first.x, first.y, first.wall});
     }
 }
 
@@ -177,18 +173,11 @@ std::int32_t DriveSimulator::motorBemf(std::uint8_t port) {
 }
 
 std::optional<std::uint16_t> DriveSimulator::analogValue(std::uint8_t port) {
-    std::optional<float> signal = sensorSignal(config, wallGeometry, state.pose, port);
+    const auto signal = sensorSignal(config, wallGeometry, state.pose, port);
     if (!signal) {
         return std::nullopt;
     }
-    const SensorMount& mount = config.sensors.at(port);
-    if (!objectWalls.empty() && mount.kind == SensorKind::DistanceSensor) {
-        // Objects block the ray as walls do.
-        const float reach = std::min(distanceReach(config, wallGeometry, state.pose, mount),
-                                     distanceReach(config, objectWalls, state.pose, mount));
-        signal = distanceCurve(reach, mount.range);
-    }
-    return toReading(*signal + sensorNoiseSample(mount));
+    return toReading(*signal + sensorNoiseSample(config.sensors.at(port)));
 }
 
 float DriveSimulator::sensorNoiseSample(const SensorMount& mount) {
@@ -204,9 +193,7 @@ std::optional<bool> DriveSimulator::digitalValue(std::uint8_t port) {
     if (bumper == config.bumpers.end()) {
         return std::nullopt;
     }
-    return bumperTouches(config, bumper->second, state.pose, state.contacts, wallGeometry, nearWalls) ||
-           (!objectWalls.empty() &&
-            bumperTouches(config, bumper->second, state.pose, state.contacts, objectWalls, nearWalls));
+    return bumperTouches(config, bumper->second, state.pose, state.contacts, wallGeometry, nearWalls);
 }
 
 }  // namespace tessik::sim
