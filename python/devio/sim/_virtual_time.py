@@ -75,10 +75,10 @@ class _AsyncioHook:
         if name != "asyncio":
             return None
         for finder in sys.meta_path:
-            spec = None if finder is self else getattr(finder, "find_spec", lambda *_: None)(name, path, target)
-            if spec is not None:
-                spec.loader = _ThenOnVirtualTime(spec.loader)
-                return spec
+            found = None if finder is self else getattr(finder, "find_spec", lambda *_: None)(name, path, target)
+            if found is not None:
+                found.loader = _ThenOnVirtualTime(found.loader)
+                return found
         return None
 
 
@@ -88,8 +88,8 @@ class _ThenOnVirtualTime:
     def __init__(self, loader):
         self.loader = loader
 
-    def create_module(self, spec):
-        return self.loader.create_module(spec)
+    def create_module(self, module_spec):
+        return self.loader.create_module(module_spec)
 
     def exec_module(self, module):
         self.loader.exec_module(module)
