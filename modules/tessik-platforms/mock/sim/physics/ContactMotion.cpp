@@ -26,6 +26,29 @@ SimPose between(const SimPose& from, const SimPose& to, float turn, float share)
     return {from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share, from.heading + turn * share};
 }
 
+// The engine's solver ends a step with a body up to a few hundredths of a centimetre
+// inside a wall when it runs out of passes (a long, fast robot turning into one). Deeper
+// than this, the robot is put back out along the wall's least-overlap axis; a body a
+// whole push deeper than that (put down inside a wall) is left to the engine.
+constexpr float kPushOutFrom = kSkin / 2.0f;  // cm
+constexpr float kMaxPushOut = 1.0f;           // cm
+constexpr int kPushOutRounds = 4;             // for a corner, where one push meets the next wall
+
+// The wall the footprint at `pose` reaches deepest into, as its least-overlap axis.
+SeparatingAxis deepestAxis(const SimPose& pose, const DriveConfig& robot, const WallGeometry& walls,
+                           std::vector<std::uint32_t>& near) {
+    const FootprintBox box = footprintBox(pose, robot);
+    walls.wallsNear(footprintBounds(box), near);
+    SeparatingAxis deepest{1.0f, 0.0f, -1.0f};
+    for (const std::uint32_t index : near) {
+        const SeparatingAxis axis = leastOverlapAxis(box, walls.walls()[index]);
+        if (axis.overlap > deepest.overlap) {
+            deepest = axis;
+        }
+    }
+    return deepest;
+}
+
 int substepCount(const DriveVelocity& velocity, float dt, const DriveConfig& robot) {
     const float travel =
         (std::hypot(velocity.forward, velocity.lateral) + std::fabs(velocity.yaw) * cornerReach(robot)) * dt;
@@ -74,6 +97,50 @@ bool sweepClear(const SimPose& from, const SimPose& to, const DriveConfig& robot
     return true;
 }
 
+BodyPose ContactMotion::bodyAt(const SimPose& pose) const {
+    const float c = std::cos(pose.heading);
+    const float s = std::sin(pose.heading);
+    return {pose.x + c * centreX - s * centreY, pose.y + s * centreX + c * centreY, pose.heading};
+}
+
+SimPose ContactMotion::poseOf(const BodyPose& body) const {
+    const float c = std::cos(body.angle);
+    const float s = std::sin(body.angle);
+    return {body.x - (c * centreX - s * centreY), body.y - (s * centreX + c * centreY), body.angle};
+}
+
+BodyVelocity ContactMotion::bodyVelocity(const DriveVelocity& velocity, float heading) const {
+    const float c = std::cos(heading);
+    const float s = std::sin(heading);
+    // The centre's velocity: the pose point's plus the turn about it.
+    const float armX = c * centreX - s * centreY;
+    const float armY = s * centreX + c * centreY;
+    return {c * velocity.forward - s * velocity.lateral - velocity.yaw * armY,
+            s * velocity.forward + c * velocity.lateral + velocity.yaw * armX, velocity.yaw};
+}
+
+float ContactMotion::keepOut(const BodyPose& before, const DriveConfig& config, const WallGeometry& walls,
+                             float startDepth) {
+    SimPose at = poseOf(rigid.pose(robot));
+    SeparatingAxis deepest{};
+    for (int round = 0;; ++round) {
+        deepest = deepestAxis(at, config, walls, near);
+        if (!(deepest.overlap > kPushOutFrom) || deepest.overlap > kMaxPushOut || round == kPushOutRounds) {
+            break;
+        }
+        at.x += deepest.x * deepest.overlap;
+        at.y += deepest.y * deepest.overlap;
+        rigid.setPose(robot, bodyAt(at));
+    }
+    if (deepest.overlap > std::max(startDepth, kPushOutFrom)) {
+        // Wedged where no push frees it (an acute corner): the internal step does not happen.
+        rigid.setPose(robot, before);
+        rigid.setVelocity(robot, {});
+        return startDepth;
+    }
+    return std::max(deepest.overlap, 0.0f);
+}
+
 void ContactMotion::reset() {
     rigid = RigidWorld();
     built = false;
@@ -117,10 +184,14 @@ void ContactMotion::fit(const DriveConfig& config) {
     if (config.footprintLength != madeLength || config.footprintWidth != madeWidth ||
         config.pivotX != madePivotX || config.pivotY != madePivotY) {
         rigid.clearShapes(robot);
-        // The body's origin is the pose point; the footprint lies about it as footprintBox
-        // places it.
+        // The body's origin is the footprint's centre, which footprintBox places off the
+        // pose point by the pivot: with the origin at the pose point, the engine's float
+        // arithmetic lost a small footprint's turning inertia to the pivot's lever.
         const FootprintBox box = footprintBox(SimPose{}, config);
-        rigid.addBox(robot, box.centerX, box.centerY, 0.0f, std::max(config.footprintLength, 0.0f) / 2.0f,
+        centreX = box.centerX;
+        centreY = box.centerY;
+        leftValid = false;
+        rigid.addBox(robot, 0.0f, 0.0f, 0.0f, std::max(config.footprintLength, 0.0f) / 2.0f,
                      std::max(config.footprintWidth, 0.0f) / 2.0f, Edge::Exact,
                      Material{config.wallFriction, Material{}.density});
         madeLength = config.footprintLength;
@@ -143,19 +214,13 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
         build(world, walls, extras);
     }
     fit(config);
-    auto worldVelocity = [&velocity](float heading) {
-        const float c = std::cos(heading);
-        const float s = std::sin(heading);
-        return BodyVelocity{c * velocity.forward - s * velocity.lateral, s * velocity.forward + c * velocity.lateral,
-                            velocity.yaw};
-    };
     if (!leftValid || from.x != left.x || from.y != left.y || from.heading != left.heading) {
-        rigid.setPose(robot, {from.x, from.y, from.heading});
+        rigid.setPose(robot, bodyAt(from));
     }
     if (!touching) {
         // Not in contact: moving as the wheels say, as on open ground. In contact, the
         // body keeps the motion the contacts left it, for the wheels' grip to work on.
-        rigid.setVelocity(robot, worldVelocity(from.heading));
+        rigid.setVelocity(robot, bodyVelocity(velocity, from.heading));
     }
     // The wheels' grip: the weight's share of floor friction, as a force along the floor
     // and as the torque of the two sides' forces about the pose point.
@@ -165,14 +230,21 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
     const int count = substepCount(velocity, dt, config);
     const float substep = dt / static_cast<float>(count);
     bool wasTouching = touching;
+    // How deep the robot was at the start of the internal step, when that was deeper than
+    // kPushOutFrom (put down inside a wall); no step leaves it deeper than the larger.
+    float startDepth = touching ? deepestAxis(from, config, walls, near).overlap : 0.0f;
     for (int i = 0; i < count; ++i) {
-        rigid.setDrive(robot, worldVelocity(rigid.pose(robot).angle), grip, torque);
+        const BodyPose before = rigid.pose(robot);
+        rigid.setDrive(robot, bodyVelocity(velocity, before.angle), grip, torque);
         if (extras != nullptr) {
             extras->substep(rigid, substep);
         }
         rigid.step(substep);
         rigid.touches(robot, scratch);
         const bool touchingNow = !scratch.empty();
+        if (touchingNow) {
+            startDepth = keepOut(before, config, walls, startDepth);
+        }
         if (touchingNow && !wasTouching) {
             const Touch& first = scratch.front();
             starts.push_back({first.tag, first.x, first.y, substep * static_cast<float>(i + 1)});
@@ -180,10 +252,11 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
         wasTouching = touchingNow;
     }
     const BodyPose end = rigid.pose(robot);
-    left = {end.x, end.y, wrapAngle(end.angle)};
+    left = poseOf(end);
+    left.heading = wrapAngle(end.angle);
     leftValid = true;
     if (left.heading != end.angle) {
-        rigid.setPose(robot, {left.x, left.y, left.heading});  // keeps the engine's angle small
+        rigid.setPose(robot, {end.x, end.y, left.heading});  // keeps the engine's angle small
     }
     return {left, end.angle - startAngle};
 }

@@ -93,6 +93,13 @@ public:
 private:
     void build(const SimWorld& world, const WallGeometry& walls, WorldExtras* extras);
     void fit(const DriveConfig& config);
+    // The body's pose for the robot's pose, and back; the body's velocity for the wheels'.
+    BodyPose bodyAt(const SimPose& pose) const;
+    SimPose poseOf(const BodyPose& body) const;
+    BodyVelocity bodyVelocity(const DriveVelocity& velocity, float heading) const;
+    // Puts the robot back out of any wall it ended the internal step from `before` more
+    // than kPushOutFrom inside, or back at `before`; returns how deep it is left.
+    float keepOut(const BodyPose& before, const DriveConfig& config, const WallGeometry& walls, float startDepth);
 
     bool built = false;
     RigidWorld rigid;
@@ -104,11 +111,15 @@ private:
     float madePivotX = 0.0f;
     float madePivotY = 0.0f;
     float madeFriction = -1.0f;
+    // Where the footprint's centre, the body's origin, lies from the pose point (robot frame, cm).
+    float centreX = 0.0f;
+    float centreY = 0.0f;
     // The pose the last move left the body at: the body is placed anew only when the
     // robot was moved some other way since.
     SimPose left{};
     bool leftValid = false;
     std::vector<Touch> scratch;
+    std::vector<std::uint32_t> near;
 };
 
 }  // namespace tessik::sim

@@ -12,6 +12,7 @@
 #include "SimTestSupport.hpp"
 #include "sim/physics/ContactMotion.hpp"
 #include "sim/physics/DriveSimulator.hpp"
+#include "sim/physics/Separation.hpp"
 
 namespace {
 
@@ -236,6 +237,47 @@ TEST(ContactMotionTest, DrivingPastAWallsEndGoesOn) {
     ASSERT_GT(past.x, 115);
     run(sim, 1, 0.05f);
     EXPECT_GT(std::hypot(sim.pose().x - past.x, sim.pose().y - past.y), 25) << "full speed once free";
+}
+
+TEST(ContactMotionTest, ASliverOfAFootprintFarFromItsPivotTurnsAgainstAWall) {
+    // Its turning inertia is tiny beside its lever to the pivot; the body stays sound.
+    DriveConfig robot = boxRobot(0.02f, 0.02f);
+    robot.pivotX = 20.0f;
+    robot.pivotY = -20.0f;
+    DriveSimulator sim = driving(robot, {wall(0, 10, 100, 10)}, {50, 30, 0}, {100, -100, 0, 0});
+    run(sim, 3, 0.05f);
+    EXPECT_TRUE(std::isfinite(sim.pose().x) && std::isfinite(sim.pose().y));
+    EXPECT_GT(sim.state.contactLog.count(), 0u);
+}
+
+TEST(ContactMotionTest, AFastLongRobotTurningIntoWallsNeverEndsAStepInsideOne) {
+    // 6 m/s on a footprint 55 cm long turning about a point 14 cm off its centre: the
+    // engine's solver alone could leave such a robot over 0.01 cm inside a wall.
+    DriveConfig robot = boxRobot(55.4f, 10.3f);
+    robot.pivotX = 14.0f;
+    robot.pivotY = 4.9f;
+    robot.wheelRadius = 0.085f;
+    robot.maxWheelRate = 73.0f;
+    robot.world.width = 300;
+    robot.world.height = 200;
+    const std::vector<WorldShape> walls{wall(150, 0, 150, 120), wall(40, 160, 260, 130, 4), wall(220, 40, 280, 100)};
+    // Full speed ahead, curving both ways, reversing, spinning: 40 steps of each in turn.
+    const std::array<std::array<int, 4>, 5> commands{
+        {{100, 100, 0, 0}, {100, 70, 0, 0}, {-100, -80, 0, 0}, {70, 100, 0, 0}, {100, -100, 0, 0}}};
+    for (const float heading : {0.3f, 1.9f, -2.5f}) {
+        DriveSimulator sim = driving(robot, walls, {60, 60, heading}, commands[0]);
+        for (int i = 0; i < 1000; ++i) {
+            const auto& motors = commands[static_cast<std::size_t>(i / 40) % commands.size()];
+            sim.setMotorPercent(0, motors[0]);
+            sim.setMotorPercent(1, motors[1]);
+            sim.step(i % 2 == 0 ? 0.05f : 0.031f);
+            const FootprintBox box = footprintBox(sim.pose(), robot);
+            for (const WallBox& wall : sim.walls().walls()) {
+                ASSERT_LE(overlapDepth(box, wall), 0.01f) << "heading " << heading << ", step " << i;
+            }
+        }
+        EXPECT_GT(sim.state.contactLog.count(), 10u);
+    }
 }
 
 }  // namespace
