@@ -174,6 +174,9 @@ void ContactMotion::build(const SimWorld& world, const WallGeometry& walls, Worl
                           wallMaterial, arenaSides);
     }
     robot = rigid.addBody(BodyKind::Dynamic, {});
+    // Swept against objects as against walls: run into a box corner first, the robot
+    // otherwise ends the internal step up to a few millimetres inside it.
+    rigid.setSweptAgainstMoving(robot, true);
     if (extras != nullptr) {
         extras->built(rigid);
     }

@@ -1,5 +1,6 @@
 #include "sim/physics/ObjectBodies.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -7,10 +8,15 @@ namespace tessik::sim {
 
 namespace {
 
-// Solver passes once objects are in the world: the robot pushing one against a wall is
-// a stack of three, which the engine's usual 8 passes leave 0.25 cm into each other
-// where the box meets the wall (50: 0.05 cm; 100: none past the engine's own slop).
-constexpr int kSolverPasses = 100;
+// Solver passes: the engine's usual 8 velocity and 10 position passes hold the robot
+// pushing one object, into a wall too (the robot is swept against objects, so it never
+// ends deep in one it ran into). Objects pressed against one another form a longer
+// stack, which those passes leave tenths of a centimetre, up to centimetres, into each
+// other; while any object touches another, the engine takes as many as settle it
+// (100: none past the engine's own slop), at ten times the cost of a step.
+constexpr int kVelocityPasses = 8;
+constexpr int kPositionPasses = 10;
+constexpr int kStackPasses = 100;
 // cm/s (of sliding, or of turning times the mean radius) below which an object holds
 // with all its friction both ways.
 constexpr float kAtRest = 1e-3f;
@@ -47,7 +53,8 @@ void ObjectBodies::built(RigidWorld& world) {
         return;
     }
     world.allowSleeping(true);
-    world.setSolverPasses(kSolverPasses, kSolverPasses);
+    world.setSolverPasses(kVelocityPasses, kPositionPasses);
+    stacked = false;
     for (std::size_t i = 0; i < objects->size(); ++i) {
         const WorldObject& object = (*objects)[i];
         const SimPose& at = (*states)[i].pose;
@@ -66,6 +73,9 @@ void ObjectBodies::built(RigidWorld& world) {
         }
         radii.push_back(meanRadius(object));
         if (!object.moving()) {
+            // Swept against the robot and one another: a box pushed into another would
+            // otherwise end a step tenths of a centimetre inside it.
+            world.setSweptAgainstMoving(body, true);
             const float weight = object.friction * object.mass * kGravity;
             world.setFloorFriction(body, weight, weight * radii.back());
         }
@@ -91,11 +101,22 @@ void ObjectBodies::shareFriction(RigidWorld& world, std::size_t index) const {
     world.setFloorFriction(bodies[index], force * slide / both, force * reach * turn / both);
 }
 
+bool ObjectBodies::touchesObject(const RigidWorld& world, std::size_t index) {
+    world.touches(bodies[index], scratch);
+    return std::any_of(scratch.begin(), scratch.end(), [&](const Touch& touch) {
+        return std::binary_search(bodies.begin(), bodies.end(), touch.other);
+    });
+}
+
 void ObjectBodies::substep(RigidWorld& world, float seconds) {
     clock += static_cast<double>(seconds);
+    bool stack = false;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const WorldObject& object = (*objects)[i];
+        // A sleeping object touches nothing that moves; a moving obstacle is checked from
+        // the objects it presses on.
         if (!object.moving()) {
+            stack = stack || (world.awake(bodies[i]) && touchesObject(world, i));
             shareFriction(world, i);
             continue;
         }
@@ -103,6 +124,10 @@ void ObjectBodies::substep(RigidWorld& world, float seconds) {
         const SimPose next = scriptedPose(object, clock);
         const BodyPose at = world.pose(bodies[i]);
         world.setVelocity(bodies[i], {(next.x - at.x) / seconds, (next.y - at.y) / seconds, 0.0f});
+    }
+    if (stack != stacked) {
+        stacked = stack;
+        world.setSolverPasses(stack ? kStackPasses : kVelocityPasses, stack ? kStackPasses : kPositionPasses);
     }
 }
 

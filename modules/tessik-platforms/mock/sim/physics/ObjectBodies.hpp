@@ -54,12 +54,16 @@ public:
 private:
     // The floor friction of free object `index`, shared between sliding and turning.
     void shareFriction(RigidWorld& world, std::size_t index) const;
+    // Whether object `index` touches another object now.
+    bool touchesObject(const RigidWorld& world, std::size_t index);
 
     const std::vector<WorldObject>* objects = nullptr;
     std::vector<ObjectState>* states = nullptr;
     double clock = 0.0;  // simulated s, the movers' time
     std::vector<BodyId> bodies;  // by object
     std::vector<float> radii;    // meanRadius of each object, worked out once
+    bool stacked = false;        // whether the engine takes a stack's solver passes
+    std::vector<Touch> scratch;
 };
 
 }  // namespace tessik::sim

@@ -245,6 +245,12 @@ void RigidWorld::setFloorFriction(BodyId body, float force, float torque) {
     engine->floorJoints[body] = static_cast<b2FrictionJoint*>(engine->world.CreateJoint(&joint));
 }
 
+void RigidWorld::setSweptAgainstMoving(BodyId body, bool swept) {
+    if (b2Body* target = engine->body(body)) {
+        target->SetBullet(swept);
+    }
+}
+
 void RigidWorld::allowSleeping(bool allow) { engine->world.SetAllowSleeping(allow); }
 
 void RigidWorld::setSolverPasses(int velocity, int position) {

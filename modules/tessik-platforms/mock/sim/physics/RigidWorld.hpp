@@ -110,12 +110,16 @@ public:
     // so it slides to a stop and stays until something pushes harder (Coulomb friction).
     // A second call for the body changes its limits.
     void setFloorFriction(BodyId body, float force, float torque);
+    // Whether a Dynamic body's way through a step is swept against the other moving
+    // bodies too, as it always is against static ones, so a fast one never ends a step
+    // deep inside a slower one it ran into (off at first: it costs a sweep per pair).
+    void setSweptAgainstMoving(BodyId body, bool swept);
     // Whether bodies that have rested a while sleep, costing a step nothing until
     // something touches them (off at first).
     void allowSleeping(bool allow);
     bool awake(BodyId body) const;
     // Passes of the engine's contact solver in a step: more settle a stack of bodies
-    // (the robot pushing an object against a wall) with less overlap, at more cost.
+    // (the robot pushing objects into one another) with less overlap, at more cost.
     void setSolverPasses(int velocity, int position);
 
     // Advances every body by `seconds` (> 0).
