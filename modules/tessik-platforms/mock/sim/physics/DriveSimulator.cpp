@@ -68,7 +68,7 @@ void DriveSimulator::setWorld(SimWorld world) {
 void DriveSimulator::updateContacts(bool afterStep, bool startsLogged) {
     const bool wasTouching = touching();
     findContacts(state.pose, config, wallGeometry, nearWalls, state.contacts);
-    addObjectContacts();
+    outlines.addContacts(state.pose, config, nearWalls, state.contacts);
     if (afterStep && !startsLogged && !wasTouching && touching()) {
         const WallContact& first = *std::max_element(
             state.contacts.begin(), state.contacts.end(),
@@ -182,10 +182,10 @@ std::optional<std::uint16_t> DriveSimulator::analogValue(std::uint8_t port) {
         return std::nullopt;
     }
     const SensorMount& mount = config.sensors.at(port);
-    if (!objectWalls.empty() && mount.kind == SensorKind::DistanceSensor) {
+    if (!outlines.empty() && mount.kind == SensorKind::DistanceSensor) {
         // Objects block the ray as walls do.
-        const float reach = std::min(distanceReach(config, wallGeometry, state.pose, mount),
-                                     distanceReach(config, objectWalls, state.pose, mount));
+        const float reach =
+            outlines.distanceReach(config, state.pose, mount, distanceReach(config, wallGeometry, state.pose, mount));
         signal = distanceCurve(reach, mount.range);
     }
     return toReading(*signal + sensorNoiseSample(mount));
@@ -205,8 +205,7 @@ std::optional<bool> DriveSimulator::digitalValue(std::uint8_t port) {
         return std::nullopt;
     }
     return bumperTouches(config, bumper->second, state.pose, state.contacts, wallGeometry, nearWalls) ||
-           (!objectWalls.empty() &&
-            bumperTouches(config, bumper->second, state.pose, state.contacts, objectWalls, nearWalls));
+           outlines.bumps(config, bumper->second, state.pose, state.contacts, nearWalls);
 }
 
 }  // namespace tessik::sim

@@ -16,6 +16,7 @@
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/ImuModel.hpp"
 #include "sim/physics/ObjectBodies.hpp"
+#include "sim/physics/ObjectOutlines.hpp"
 #include "sim/physics/ObjectState.hpp"
 #include "sim/physics/PositionControl.hpp"
 #include "sim/physics/SimPose.hpp"
@@ -84,8 +85,8 @@ public:
     // A new world (config.world), with its walls prepared anew.
     void setWorld(SimWorld world);
     const WallGeometry& walls() const { return wallGeometry; }
-    // The objects' outlines where they are now, as thin walls (see Contact.hpp's WallContact::object).
-    const WallGeometry& objectOutlines() const { return objectWalls; }
+    // The objects' outlines where they are now, as walls (see Contact.hpp's WallContact::object).
+    const ObjectOutlines& objectOutlines() const { return outlines; }
 
     // Contact with walls, as of the last step or placement (see Contact.hpp).
     bool touching() const { return !state.contacts.empty(); }
@@ -112,19 +113,12 @@ private:
     // Whether the step from `from` to `to` must go through the rigid world for the objects'
     // sake: one moves, or the robot's way comes near one.
     bool objectsInPlay(const SimPose& from, const SimPose& to) const;
-    // The objects' outlines as walls, for contacts and sensors, after they moved.
-    void refreshObjectWalls();
-    // The objects the footprint touches now, after the walls in state.contacts.
-    void addObjectContacts();
 
     WallGeometry wallGeometry;
     std::vector<std::uint32_t> nearWalls;  // scratch for wall queries
     ContactMotion contactMotion;           // steps that come near a wall or an object
     ObjectBodies objectBodies;             // the objects in contactMotion's world
-    WallGeometry objectWalls;              // every object's outline, as walls
-    std::vector<int> objectOfWall;         // the object of each of objectWalls' walls
-    std::vector<SimPose> outlinedAt;       // the objects' poses objectWalls was built at
-    std::vector<WallContact> objectContacts;  // scratch
+    ObjectOutlines outlines;               // the objects as walls, for contacts and sensors
     std::vector<ContactStart> contactStarts;  // scratch for a step's starts of contact
 
     // One draw of the noise on a reading of the sensor `mount` (reading counts).

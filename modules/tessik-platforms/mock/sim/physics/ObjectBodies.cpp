@@ -135,8 +135,13 @@ void ObjectBodies::read(const RigidWorld& world) {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         ObjectState& state = (*states)[i];
         const BodyPose at = world.pose(bodies[i]);
+        const float heading = wrapAngle(at.angle);
+        if (state.resting && at.x == state.pose.x && at.y == state.pose.y && heading == state.pose.heading &&
+            !world.awake(bodies[i])) {
+            continue;  // asleep where it was: most objects, most steps
+        }
         const BodyVelocity velocity = world.velocity(bodies[i]);
-        state.pose = {at.x, at.y, wrapAngle(at.angle)};
+        state.pose = {at.x, at.y, heading};
         state.velocityX = velocity.x;
         state.velocityY = velocity.y;
         state.turnRate = velocity.angular;

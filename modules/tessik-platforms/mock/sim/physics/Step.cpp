@@ -81,7 +81,7 @@ void DriveSimulator::step(float dt) {
         }
         if (!config.world.objects.empty()) {
             objectBodies.read(contactMotion.world());
-            refreshObjectWalls();
+            outlines.refresh(config.world.objects, state.objects);
         }
     }
     state.time += static_cast<double>(dt);

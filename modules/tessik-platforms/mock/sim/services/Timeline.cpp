@@ -80,9 +80,7 @@ TimelineSample takeSample(DriveSimulator& simulator, const ScriptedInputs& input
         std::optional<std::uint16_t> reading;
         if (mount.kind == SensorKind::DistanceSensor) {
             out.reach = distanceReach(robot, walls, s.pose, mount);  // one ray for the reach and the reading
-            if (!simulator.objectOutlines().empty()) {
-                out.reach = std::min(out.reach, distanceReach(robot, simulator.objectOutlines(), s.pose, mount));
-            }
+            out.reach = simulator.objectOutlines().distanceReach(robot, s.pose, mount, out.reach);
             reading = distanceReading(out.reach, mount.range);
         } else {
             reading = sensorReading(robot, walls, s.pose, port);
