@@ -1,15 +1,19 @@
 // Objects of the world: a moving obstacle's scripted route, the track an object leaves,
-// and the floor friction that stops a sliding object where momentum says.
+// the floor friction that stops a sliding object where momentum says, and no body
+// ending a step inside another when the robot runs objects into each other and walls.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sim/physics/DriveSimulator.hpp"
 #include "sim/physics/ObjectBodies.hpp"
 #include "sim/physics/ObjectState.hpp"
 #include "sim/physics/RigidWorld.hpp"
+#include "sim/physics/Separation.hpp"
 #include "sim/physics/WorldObject.hpp"
 
 namespace {
@@ -99,5 +103,79 @@ TEST(FloorFrictionTest, ASlidingBoxStopsWhereMomentumAndFrictionSay) {
         EXPECT_TRUE(states[0].resting);
     }
 }
+
+struct PushCase {
+    const char* name;
+    float robotHeading;  // rad
+    float boxHeading;    // rad, of the first box
+    float boxY;          // cm, of the first box
+    bool chain;          // two more boxes beyond the first, in its way to the wall
+    float wallThickness;  // cm
+};
+
+class PushOverlapTest : public ::testing::TestWithParam<PushCase> {};
+
+// An object's outline as a wall, to measure how far another outline reaches into it.
+WallBox outlineOf(const WorldObject& object, const SimPose& at) {
+    WallBox box;
+    box.centerX = at.x;
+    box.centerY = at.y;
+    box.axisX = std::cos(at.heading);
+    box.axisY = std::sin(at.heading);
+    box.halfLength = object.length / 2.0f;
+    box.halfThickness = object.width / 2.0f;
+    return box;
+}
+
+FootprintBox footprintOf(const WorldObject& object, const SimPose& at) {
+    const WallBox wall = outlineOf(object, at);
+    return {at.x, at.y, wall.axisX, wall.axisY, -wall.axisY, wall.axisX, wall.halfLength, wall.halfThickness};
+}
+
+// The robot drives into boxes, corner first or flat, alone or in a row, and on into a
+// wall: at the end of no step is it, or any box, more than 0.01 cm inside anything.
+TEST_P(PushOverlapTest, NoBodyEndsAStepInsideAnother) {
+    const PushCase& c = GetParam();
+    DriveConfig robot;
+    robot.world = {200.0f, 100.0f, {{ShapeKind::Wall, 100.0f, 0.0f, 110.0f, 100.0f, c.wallThickness}}};
+    robot.startPoses = {{"start", {10.0f, 50.0f, c.robotHeading}}};
+    robot.world.objects.push_back(
+        {.start = {40.0f, c.boxY, c.boxHeading}, .length = 10.0f, .width = 10.0f, .mass = 0.5f});
+    if (c.chain) {
+        robot.world.objects.push_back({.start = {52.0f, 50.0f, 0.0f}, .length = 8.0f, .width = 12.0f, .mass = 0.3f});
+        robot.world.objects.push_back({.start = {64.0f, 49.0f, 0.3f}, .length = 8.0f, .width = 8.0f, .mass = 1.0f});
+    }
+    DriveSimulator sim(robot);
+    sim.setMotorPercent(0, 65);
+    sim.setMotorPercent(1, 60);
+    const WallGeometry walls(robot.world);
+    const std::vector<WorldObject>& objects = robot.world.objects;
+    float deepest = 0.0f;
+    for (int i = 0; i < 200; ++i) {
+        sim.step(0.05f);
+        for (const WallContact& contact : sim.contacts()) {
+            deepest = std::max(deepest, contact.depth);
+        }
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            const FootprintBox box = footprintOf(objects[k], sim.state.objects[k].pose);
+            for (const WallBox& wall : walls.walls()) {
+                deepest = std::max(deepest, overlapDepth(box, wall));
+            }
+            for (std::size_t other = 0; other < k; ++other) {
+                deepest = std::max(deepest, overlapDepth(box, outlineOf(objects[other], sim.state.objects[other].pose)));
+            }
+        }
+        ASSERT_LE(deepest, 0.01f) << "step " << i;
+    }
+    EXPECT_GT(sim.state.objects[0].pose.x, 60.0f);  // the robot did push
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pushes, PushOverlapTest,
+    ::testing::Values(PushCase{"IntoABoxCornerFirst", -0.05f, 0.4f, 50.0f, false, 0.0f},
+                      PushCase{"OneBoxIntoAThickWall", 0.0f, 0.0f, 50.0f, false, 3.0f},
+                      PushCase{"ThreeBoxesInARow", -0.2f, 0.1f, 52.0f, true, 3.0f},
+                      PushCase{"ThreeBoxesOneTurned", 0.1f, 1.1f, 56.0f, true, 3.0f}),
+    [](const ::testing::TestParamInfo<PushCase>& info) { return info.param.name; });
 
 }  // namespace
