@@ -478,7 +478,9 @@ Picture buildPicture(const DriveConfig& config, const PictureRun& run) {
                                   std::max(run.steps, run.trail.size()), run.pose.x, run.pose.y,
                                   run.pose.heading * 180.0f / std::numbers::pi_v<float>);
     if (!contacts.empty()) {
-        picture.caption += fmt::format(", {} wall contacts", run.contacts.size());
+        // The count includes objects touched, where the world has any.
+        picture.caption += fmt::format(", {} {}", run.contacts.size(),
+                                       config.world.objects.empty() ? "wall contacts" : "contacts");
     }
     return picture;
 }
