@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 
 #include "sim/physics/Bumper.hpp"
 #include "sim/physics/Sensors.hpp"
@@ -11,9 +10,6 @@
 namespace tessik::sim {
 
 namespace {
-
-// A cylinder's outline is a polygon within this much (cm) of its circle.
-constexpr float kRoundness = 0.02f;
 
 bool samePose(const SimPose& a, const SimPose& b) { return a.x == b.x && a.y == b.y && a.heading == b.heading; }
 
@@ -27,31 +23,9 @@ void ObjectOutlines::outline(Index& index, bool want, const std::vector<WorldObj
         if ((inResting[i] != 0) != want) {
             continue;
         }
-        const WorldObject& object = objects[i];
-        const SimPose& at = states[i].pose;
-        outlinedAt[i] = at;
-        const float c = std::cos(at.heading);
-        const float s = std::sin(at.heading);
-        if (object.shape != ObjectShape::Cylinder) {
-            // A box is a thick wall along its length, as wide as it is.
-            const float h = object.length * 0.5f;
-            outlines.shapes.push_back({ShapeKind::Wall, at.x - c * h, at.y - s * h, at.x + c * h, at.y + s * h,
-                                       object.width});
-            index.objectOfWall.push_back(static_cast<int>(i));
-            continue;
-        }
-        const float radius = object.width * 0.5f;
-        const float sides = std::clamp(
-            std::ceil(std::numbers::pi_v<float> / std::acos(std::max(1.0f - kRoundness / radius, 0.0f))), 12.0f,
-            128.0f);
-        const auto count = static_cast<int>(sides);
-        for (int k = 0; k < count; ++k) {
-            const float a = at.heading + 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / sides;
-            const float b = at.heading + 2.0f * std::numbers::pi_v<float> * static_cast<float>(k + 1) / sides;
-            outlines.shapes.push_back({ShapeKind::Wall, at.x + radius * std::cos(a), at.y + radius * std::sin(a),
-                                       at.x + radius * std::cos(b), at.y + radius * std::sin(b), 0.0f});
-            index.objectOfWall.push_back(static_cast<int>(i));
-        }
+        outlinedAt[i] = states[i].pose;
+        const std::size_t added = appendOutline(objects[i], states[i].pose, outlines.shapes);
+        index.objectOfWall.insert(index.objectOfWall.end(), added, static_cast<int>(i));
     }
     index.walls = WallGeometry(outlines);
 }

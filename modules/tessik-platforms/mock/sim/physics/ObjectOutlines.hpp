@@ -1,6 +1,6 @@
 #pragma once
-// The objects' outlines as walls, for contacts, bump and distance sensors: a box as a
-// thick wall, a cylinder as a polygon of thin ones.
+// The objects' outlines as walls (see appendOutline), for contacts, bump and distance
+// sensors.
 //
 // Kept in two indexes so that a pushed object does not make every step outline all the
 // others anew: one of the objects that rest, made again only when one of them moves or
@@ -17,6 +17,7 @@
 #include "sim/physics/ObjectState.hpp"
 #include "sim/physics/SimPose.hpp"
 #include "sim/physics/WallGeometry.hpp"
+#include "sim/physics/World.hpp"
 #include "sim/physics/WorldObject.hpp"
 
 namespace tessik::sim {
