@@ -115,21 +115,10 @@ struct PushCase {
 
 class PushOverlapTest : public ::testing::TestWithParam<PushCase> {};
 
-// An object's outline as a wall, to measure how far another outline reaches into it.
-WallBox outlineOf(const WorldObject& object, const SimPose& at) {
-    WallBox box;
-    box.centerX = at.x;
-    box.centerY = at.y;
-    box.axisX = std::cos(at.heading);
-    box.axisY = std::sin(at.heading);
-    box.halfLength = object.length / 2.0f;
-    box.halfThickness = object.width / 2.0f;
-    return box;
-}
-
-FootprintBox footprintOf(const WorldObject& object, const SimPose& at) {
-    const WallBox wall = outlineOf(object, at);
-    return {at.x, at.y, wall.axisX, wall.axisY, -wall.axisY, wall.axisX, wall.halfLength, wall.halfThickness};
+FootprintBox footprintOf(const WorldObject& box, const SimPose& at) {
+    const float c = std::cos(at.heading);
+    const float s = std::sin(at.heading);
+    return {at.x, at.y, c, s, -s, c, box.length / 2.0f, box.width / 2.0f};
 }
 
 // The robot drives into boxes, corner first or flat, alone or in a row, and on into a
@@ -156,13 +145,18 @@ TEST_P(PushOverlapTest, NoBodyEndsAStepInsideAnother) {
         for (const WallContact& contact : sim.contacts()) {
             deepest = std::max(deepest, contact.depth);
         }
+        SimWorld outlines;  // a box's outline is one wall: wall k is box k
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            appendOutline(objects[k], sim.state.objects[k].pose, outlines.shapes);
+        }
+        const WallGeometry boxes(outlines);
         for (std::size_t k = 0; k < objects.size(); ++k) {
             const FootprintBox box = footprintOf(objects[k], sim.state.objects[k].pose);
             for (const WallBox& wall : walls.walls()) {
                 deepest = std::max(deepest, overlapDepth(box, wall));
             }
             for (std::size_t other = 0; other < k; ++other) {
-                deepest = std::max(deepest, overlapDepth(box, outlineOf(objects[other], sim.state.objects[other].pose)));
+                deepest = std::max(deepest, overlapDepth(box, boxes.walls()[other]));
             }
         }
         ASSERT_LE(deepest, 0.01f) << "step " << i;
