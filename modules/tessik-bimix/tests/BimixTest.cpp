@@ -170,6 +170,47 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MatchesPlainPasses,
                                            DataKind{"Specials", specials}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Long enough for the passes from bounds to read only the values near the split, chosen
+// from a forecast: dense data of one sign (whose groups' magnitudes the bounds take from
+// their sums) leaves values near the split open to the bounds, and many passes meet the
+// forecast's end.
+std::vector<double> uniform(std::mt19937_64& rng, std::size_t size) {
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    std::vector<double> data(size);
+    for (double& x : data) x = value(rng);
+    return data;
+}
+
+std::vector<double> negativeUniform(std::mt19937_64& rng, std::size_t size) {
+    auto data = uniform(rng, size);
+    for (double& x : data) x = -1.0 - x;
+    return data;
+}
+
+class MatchesPlainPassesOnLongData : public ::testing::TestWithParam<DataKind> {};
+
+TEST_P(MatchesPlainPassesOnLongData, BitForBit) {
+    std::mt19937_64 rng(29);
+    for (const std::size_t size : {std::size_t{16384}, std::size_t{100003}, std::size_t{1} << 20}) {
+        for (int round = 0; round < (size > 100003 ? 1 : 3); ++round) {
+            const auto data = GetParam().make(rng, size);
+            for (const int passes : {3, 10, 40}) {
+                if (size > 100003 && passes != 10) continue;
+                const BimixResult expected = referenceFit(data, passes);
+                const BimixResult actual = Bimix(passes).fit(data);
+                ASSERT_TRUE(same(expected.centroid1, actual.centroid1) && same(expected.centroid2, actual.centroid2))
+                    << "size " << size << " round " << round << " passes " << passes;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MatchesPlainPassesOnLongData,
+                         ::testing::Values(DataKind{"Uniform", uniform}, DataKind{"NegativeUniform", negativeUniform},
+                                           DataKind{"TwoBells", twoBells}, DataKind{"SmallIntegers", smallIntegers},
+                                           DataKind{"WideMagnitudes", wideMagnitudes}, DataKind{"Outlier", outlier}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // More values than one chunk of the passes, so the sums run on across chunks.
 TEST(BimixTest, MatchesPlainPassesAcrossChunks) {
     std::mt19937_64 rng(23);
