@@ -202,7 +202,10 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
                 const double reachFrom = std::min(forecastFrom, split.fast.lowerBelow - halfWidth / 2);
                 const double reachTo = std::max(forecastTo, split.fast.upperFrom + halfWidth / 2);
                 const std::size_t reaching = forecast->valuesBetween(reachFrom, reachTo);
-                if (reaching <= expected + expected / 2 + size / 256) {
+                // The pass made in the reading needs thresholds that settle every value: those
+                // of exact centres do, from the smallest value on (checked above).
+                const bool thresholdsSettle = split.bounds.exact && split.fast.lowerBelow == split.fast.upperFrom;
+                if (reaching <= expected + expected / 2 + size / 256 || !thresholdsSettle) {
                     setAside(reachFrom, reachTo, reaching);
                     forEachChunk(data, interrupt,
                                  [&](std::span<const double> chunk) { details::addToWindow(chunk, *window); });
@@ -214,7 +217,7 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
                         details::addToWindow(chunk, *window, split, totals);
                     });
                     if (window->inside.size() > size / 4) window.reset();
-                    return totals.uncertain == 0 ? totals : approximatePass(data, from, interrupt);
+                    return totals;
                 }
             } else if (windowsLeft > 0 && (!window || !details::settlesOutside(*window, split, summary.smallest))) {
                 const double reachFrom = std::min({centre - halfWidth, ahead, split.fast.lowerBelow});

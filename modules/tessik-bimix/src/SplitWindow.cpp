@@ -7,12 +7,12 @@
 namespace tessik::bimix::details {
 namespace {
 
-// The lower group of a pass as its thresholds settle it: the values' sum in any order,
-// their count, and the count of values the thresholds leave open.
+// The groups of a pass as its thresholds settle them: each group's sum in any order, and
+// the lower group's count.
 template <std::size_t N>
 struct LanePass {
     Lanes<N> sums{}, upperSums{};
-    LaneMask<N> lower{}, uncertain{};
+    LaneMask<N> lower{};
 };
 
 // The sums and count that a reading of values into the window continues.
@@ -34,7 +34,8 @@ struct LaneWindow {
 // every value is written at `out`'s end, which moves on only past those inside. `out` may
 // be `values` itself (or lie behind it): a value is written no further on than where it
 // was read, and after it was read. With `WithPass`, the same reading continues `pass`
-// from the thresholds `t`. Returns how many values were kept.
+// from the thresholds `t`, which settle every value (see addToWindow). Returns how many
+// values were kept.
 template <std::size_t N, bool WithPass>
 TESSIK_BIMIX_INLINE std::size_t keepInside(const double* values, std::size_t size, double from, double to,
                                            double* out, LaneWindow<N>& sides, const Thresholds& t,
@@ -42,8 +43,8 @@ TESSIK_BIMIX_INLINE std::size_t keepInside(const double* values, std::size_t siz
     // Kept in registers meanwhile: the stores through `out` might otherwise reach them.
     Lanes<N> sumsBelow = sides.sumsBelow, sumsAbove = sides.sumsAbove, lowerSums = pass.sums,
              upperSums = pass.upperSums;
-    LaneMask<N> countsBelow = sides.countsBelow, lowerCounts = pass.lower, uncertainCounts = pass.uncertain;
-    const double lowerFrom = t.lowerFrom, lowerBelow = t.lowerBelow, upperFrom = t.upperFrom;
+    LaneMask<N> countsBelow = sides.countsBelow, lowerCounts = pass.lower;
+    const double lowerBelow = t.lowerBelow;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < size; i += N) {
         const Lanes<N> x = loadLanes<N>(values + i);
@@ -53,11 +54,10 @@ TESSIK_BIMIX_INLINE std::size_t keepInside(const double* values, std::size_t siz
         sumsAbove += select<N>(x, ~(below | beforeEnd));
         countsBelow -= below;
         if constexpr (WithPass) {
-            const LaneMask<N> lower = (x >= lowerFrom) & (x < lowerBelow), upper = x >= upperFrom;
+            const LaneMask<N> lower = x < lowerBelow;  // the rest are upper
             lowerSums += select<N>(x, lower);
-            upperSums += select<N>(x, upper);
+            upperSums += select<N>(x, ~lower);
             lowerCounts -= lower;
-            uncertainCounts -= ~(lower | upper);
         }
         for (std::size_t lane = 0; lane < N; ++lane) {
             out[kept] = x[lane];
@@ -65,7 +65,7 @@ TESSIK_BIMIX_INLINE std::size_t keepInside(const double* values, std::size_t siz
         }
     }
     sides = {sumsBelow, sumsAbove, countsBelow};
-    pass = {lowerSums, upperSums, lowerCounts, uncertainCounts};
+    pass = {lowerSums, upperSums, lowerCounts};
     return kept;
 }
 
@@ -94,16 +94,14 @@ TESSIK_BIMIX_INLINE void windowChunk(std::span<const double> chunk, SplitWindow&
             totals.sum2 += pass.upperSums[lane];
         }
         totals.count1 += static_cast<std::size_t>(laneTotal<N>(pass.lower));
-        totals.uncertain += static_cast<std::size_t>(laneTotal<N>(pass.uncertain));
     }
     for (; i < chunk.size(); ++i) {  // the last few
         const double x = chunk[i];
         if constexpr (WithPass) {
-            const LaneGroups<N> groups = fastGroups<N>(splat<N>(x), t);
-            totals.sum1 += groups.lower[0] ? x : 0.0;
-            totals.sum2 += groups.upper[0] ? x : 0.0;
-            totals.count1 += groups.lower[0] != 0;
-            totals.uncertain += !groups.lower[0] && !groups.upper[0];
+            const bool lower = x < t.lowerBelow;
+            totals.sum1 += lower ? x : 0.0;
+            totals.sum2 += lower ? 0.0 : x;
+            totals.count1 += lower;
         }
         if (x < window.from) {
             window.sumBelow += x;

@@ -24,8 +24,9 @@ struct SplitWindow {
 void addToWindow(std::span<const double> chunk, SplitWindow& window);
 
 // The same, and in the same reading continues `totals` with a pass from `split` over the
-// chunk, as addApproximateTotals would, but settled by the split's thresholds alone: a
-// value they leave open counts as uncertain. `split`'s thresholds must be usable.
+// chunk, as addApproximateTotals would. For a split whose thresholds settle every value of
+// the chunk alone: usable, from exact centres (so that lowerBelow is upperFrom), and with
+// lowerFrom at or below the chunk's values.
 void addToWindow(std::span<const double> chunk, SplitWindow& window, const Split& split, ApproximateTotals& totals);
 
 // Moves the window's bounds inwards to [from, to) (each only inwards), from its own
