@@ -106,13 +106,19 @@ std::vector<double> twoBells(std::mt19937_64& rng, std::size_t size) {
     return data;
 }
 
+// `size` values, each from `draw`.
+template <class Draw>
+std::vector<double> drawn(std::size_t size, Draw draw) {
+    std::vector<double> data(size);
+    for (double& x : data) x = draw();
+    return data;
+}
+
 // Small integers: the sums are exact, so centres often fall exactly half-way between
 // values and later passes meet exact ties.
 std::vector<double> smallIntegers(std::mt19937_64& rng, std::size_t size) {
     std::uniform_int_distribution<int> value(0, 6);
-    std::vector<double> data(size);
-    for (double& x : data) x = value(rng);
-    return data;
+    return drawn(size, [&] { return value(rng); });
 }
 
 // Values of every magnitude and sign, so that adding in another order rounds differently.
@@ -176,15 +182,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MatchesPlainPasses,
 // forecast's end.
 std::vector<double> uniform(std::mt19937_64& rng, std::size_t size) {
     std::uniform_real_distribution<double> value(0.0, 1.0);
-    std::vector<double> data(size);
-    for (double& x : data) x = value(rng);
-    return data;
+    return drawn(size, [&] { return value(rng); });
 }
 
 std::vector<double> negativeUniform(std::mt19937_64& rng, std::size_t size) {
-    auto data = uniform(rng, size);
-    for (double& x : data) x = -1.0 - x;
-    return data;
+    std::uniform_real_distribution<double> value(-2.0, -1.0);
+    return drawn(size, [&] { return value(rng); });
 }
 
 class MatchesPlainPassesOnLongData : public ::testing::TestWithParam<DataKind> {};
