@@ -20,6 +20,7 @@ import subprocess
 import sys
 import time
 
+import devio
 from devio import sim
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -48,12 +49,18 @@ def local_pool(workers, runs_per_worker):
     return rate(runs_per_worker * workers, workers=workers)
 
 
+# Loaded first in each Dask worker: the devices' log lines of the workers would land
+# between the table's rows, on the terminal they share with this process.
+QUIET_WORKER = "import devio; devio.set_console_log_level('warning')"
+
+
 def dask_cluster(workers, runs_per_worker):
     import distributed
 
     # Quiet: closing a cluster logs the connections it cuts.
     with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
-                                  host="127.0.0.1", silence_logs=logging.CRITICAL) as cluster, distributed.Client(cluster) as client:
+                                  host="127.0.0.1", silence_logs=logging.CRITICAL,
+                                  preload=[QUIET_WORKER]) as cluster, distributed.Client(cluster) as client:
         rate(workers, scheduler=client)  # the workers' warm parents import devio once before the clock starts
         return rate(runs_per_worker * workers, scheduler=client)
 
@@ -75,6 +82,7 @@ def fresh_process_rate(times):
 # stand-in engine makes at once, measured from just before the sweep (Linux).
 MEMORY_PROBE = r"""
 import sys, tempfile
+import devio
 from devio import sim
 from devio.sim import _sweep_engines
 
@@ -121,6 +129,7 @@ def sweep_peak_kib(runs):
 
 
 def run(quick):
+    devio.set_console_log_level("warning")  # nor this process's, at its exit
     runs_per_worker = 2 if quick else 8
     load = os.getloadavg()[0]
     rows = [{"benchmark": "sweep", "case": "machine load average (1 min) at the start", "value": load,
