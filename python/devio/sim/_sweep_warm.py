@@ -175,7 +175,7 @@ def _wait(child: _Child, time_limit: float, requests: int) -> tuple[int | None, 
     """The child's exit status, or None once it outlived `time_limit` and was killed, and
     whether it was reaped. A child that told its status as it ended is not waited for
     here: all it has left to do is give back its memory, which the parent waits for
-    after replying. The sweep sends nothing while a run is under way, so `requests`
+    during the next run. The sweep sends nothing while a run is under way, so `requests`
     readable means its worker is gone: then the run ends at once, and this parent with
     it (_WorkerGone). Whatever the run started ends with it."""
     import select
@@ -315,7 +315,9 @@ def main() -> None:
             stream.flush()  # nothing of this process's buffers repeats in a child
         return _Child(command_line, own + ([running.channel.fileno()] if running else []))
 
-    waiting = fork_next()
+    # The child of the run before, if it has yet to give back its memory: it is reaped
+    # while the next run goes on.
+    waiting, ending = fork_next(), None
     try:
         for line in requests:
             request = json.loads(line)
@@ -324,18 +326,21 @@ def main() -> None:
             replies.write(json.dumps({"pid": child.pid}) + "\n")
             replies.flush()
             waiting = fork_next(child)  # the next run's child, forked while this run goes on
+            if ending is not None:
+                os.waitpid(ending, 0)
+                ending = None
             try:
                 status, reaped = _wait(child, request["time_limit"], requests.fileno())
             except _WorkerGone:
                 return
             replies.write(json.dumps({"exit": status}) + "\n")
             replies.flush()
-            if not reaped:
-                os.waitpid(child.pid, 0)
+            ending = None if reaped else child.pid
     finally:
+        if ending is not None:
+            os.waitpid(ending, 0)
         if waiting is not None:
             waiting.drop()
-
 
 if __name__ == "__main__":
     main()
