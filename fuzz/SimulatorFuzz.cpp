@@ -8,7 +8,8 @@
 // in [-pi, pi]; the odometry view keeps its heading in range; the IMU's outputs stay
 // finite; sensor readings are 10-bit; each step appends one trail pose (up to the
 // trail's limit); a robot at least 2 cm wide turning about its centre never leaves a
-// bare arena; and a robot put down clear of every wall never ends a step more than
+// bare arena; and a robot put down inside the arena (where there is one) and clear of
+// every wall never ends a step more than
 // 0.01 cm inside one, nor, with a footprint of at least 1 cm a side, passes through one
 // (its centre's way, on steps that turn little, crosses no wall), and reads as touching
 // exactly when a wall is that close.
@@ -100,6 +101,16 @@ bool escapeIsRuledOut(const DriveConfig& config, const SimPose& start) {
     const float reach = std::hypot(config.footprintWidth, config.footprintLength) / 2.0f;
     return start.x - reach > 0.0f && start.x + reach < config.world.width && start.y - reach > 0.0f &&
            start.y + reach < config.world.height;
+}
+
+// Whether the footprint at `pose` lies within the arena, or there is none. The arena's
+// sides hold a robot in: outside them counts as inside a wall.
+bool insideArena(const DriveConfig& config, const SimPose& pose) {
+    if (!(config.world.width > 0.0f && config.world.height > 0.0f)) {
+        return true;
+    }
+    const Bounds box = footprintBounds(footprintBox(pose, config));
+    return box.minX >= 0.0f && box.minY >= 0.0f && box.maxX <= config.world.width && box.maxY <= config.world.height;
 }
 
 // How deep the footprint at `pose` reaches into the deepest wall (0 or less: clear).
@@ -198,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.setAutoStepEnabled(true);
     state.attachSimulator(std::move(owned));
     state.resetOdometryOrigin();
-    const bool startsClear = deepestOverlap(sim, sim.pose()) <= 0.0f;
+    const bool startsClear = deepestOverlap(sim, sim.pose()) <= 0.0f && insideArena(config, sim.pose());
     const bool describable = config.footprintWidth >= 1.0f && config.footprintLength >= 1.0f;
     SimPose previous = sim.pose();
 

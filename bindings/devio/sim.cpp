@@ -3,6 +3,7 @@
 // description types and the pictures have files of their own.
 
 #include <cstring>
+#include <optional>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -93,19 +94,26 @@ void registerSimState(py::module_& m) {
 void registerContacts(py::module_& m) {
     py::class_<sim::WallContact>(
         m, "Contact",
-        "Where the robot touches a wall (within 0.05 cm): x and y in world cm, the middle of the touching part of "
+        "Where the robot touches a wall or an object (within 0.05 cm): x and y in world cm, the middle of the touching part of "
         "the footprint's outline; robot_x and robot_y the same point in cm forward of and to the left of the pose "
         "point; wall the index of the wall in world.shapes, or len(world.shapes) + 0, 1, 2, 3 for the arena's "
-        "bottom, right, top and left side.")
+        "bottom, right, top and left side; for an object, wall is -1 and object its index in world.objects.")
         .def_readonly("x", &sim::WallContact::x)
         .def_readonly("y", &sim::WallContact::y)
         .def_readonly("wall", &sim::WallContact::wall)
+        .def_property_readonly(
+            "object", [](const sim::WallContact& c) { return c.object < 0 ? std::optional<int>() : c.object; },
+            "The index in world.objects of the object touched (wall is then -1); None for a wall.")
         .def_readonly("robot_x", &sim::WallContact::robotX)
         .def_readonly("robot_y", &sim::WallContact::robotY)
         .def_readonly("depth", &sim::WallContact::depth,
                       "cm the footprint reaches into the wall; 0 or less when it only touches")
         .def("__repr__", [](const sim::WallContact& c) {
-            return Repr("Contact").field("x", c.x).field("y", c.y).field("wall", std::to_string(c.wall)).str();
+            Repr repr("Contact");
+            repr.field("x", c.x).field("y", c.y);
+            return (c.object < 0 ? repr.field("wall", std::to_string(c.wall))
+                                 : repr.field("object", std::to_string(c.object)))
+                .str();
         });
 
     py::class_<sim::ContactEvent>(m, "ContactEvent",
@@ -115,12 +123,14 @@ void registerContacts(py::module_& m) {
         .def_readonly("x", &sim::ContactEvent::x)
         .def_readonly("y", &sim::ContactEvent::y)
         .def_readonly("wall", &sim::ContactEvent::wall)
+        .def_property_readonly(
+            "object", [](const sim::ContactEvent& e) { return e.object < 0 ? std::optional<int>() : e.object; },
+            "The index in world.objects of the object touched (wall is then -1); None for a wall.")
         .def("__repr__", [](const sim::ContactEvent& e) {
-            return Repr("ContactEvent")
-                .field("time", fmt::format("{}", e.time))
-                .field("x", e.x)
-                .field("y", e.y)
-                .field("wall", std::to_string(e.wall))
+            Repr repr("ContactEvent");
+            repr.field("time", fmt::format("{}", e.time)).field("x", e.x).field("y", e.y);
+            return (e.object < 0 ? repr.field("wall", std::to_string(e.wall))
+                                 : repr.field("object", std::to_string(e.object)))
                 .str();
         });
 }
@@ -279,12 +289,14 @@ void registerSim(py::module_& m) {
     auto simModule = m.def_submodule(
         "sim", "The drive simulator of the mock platform: describe a robot and its world, attach a Simulator, run "
                "it on a virtual clock, inspect what the program commanded and draw where the robot went.");
+    registerSimObjects(simModule);  // before World, whose signature names Object
     registerSimTypes(simModule);
     registerSimState(simModule);
     registerContacts(simModule);
     registerSimulator(simModule);
     registerSimPicture(simModule);
     registerSimTimeline(simModule);
+    registerSimObjectStates(simModule);
     registerSimPackage(m, simModule);
 }
 

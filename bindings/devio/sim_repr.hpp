@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <fmt/format.h>
+#include <pybind11/pybind11.h>
 
 namespace tessik::bindings::devio {
 
@@ -16,6 +17,10 @@ inline std::string number(float value) {
     }
     return text;
 }
+
+// A 32-bit default as the double of its shortest text: signatures show 0.03, and 0.03
+// converts back to the same float.
+inline pybind11::float_ shown(float value) { return pybind11::float_(pybind11::str(number(value))); }
 
 class Repr {
 public:

@@ -48,7 +48,7 @@ py::tuple tupleOf(const std::array<T, N>& values) {
 
 void registerSimTimeline(py::module_& m) {
     py::class_<sim::TimelineSample>(m, "TimelineSample",
-                                    "The simulator at one simulated time: pose, motor commands and sensor readings.")
+                                    "The simulator at one simulated time: pose, motor commands, sensor readings and objects.")
         .def_readonly("time", &sim::TimelineSample::time, "Simulated seconds since the simulator was made.")
         .def_readonly("pose", &sim::TimelineSample::pose)
         .def_property_readonly(
@@ -86,6 +86,8 @@ void registerSimTimeline(py::module_& m) {
             },
             "{analog port: cm} along each sensor's ray to what it sees (its range when nothing; 0 for a line "
             "sensor).")
+        .def_readonly("objects", &sim::TimelineSample::objects,
+                      "The Pose (centre, heading) of each object of the world at that time, in world.objects order.")
         .def("__repr__", [](const sim::TimelineSample& s) {
             return Repr("TimelineSample")
                 .field("time", number(static_cast<float>(s.time)))

@@ -24,10 +24,6 @@ namespace tessik::bindings::devio {
 
 namespace {
 
-// A 32-bit default as the double of its shortest text: signatures show 0.03, and 0.03
-// converts back to the same float.
-py::float_ shown(float value) { return py::float_(py::str(number(value))); }
-
 std::string quoted(const std::string& text) { return py::repr(py::str(text)); }
 
 template <class T>
@@ -125,7 +121,8 @@ std::string robotRepr(const sim::DriveConfig& r) {
         .changed("ticks_per_second_per_bemf", r.ticksPerSecondPerBemf, d.ticksPerSecondPerBemf)
         .changed("viscous_friction", r.viscousFriction, d.viscousFriction)
         .changed("coulomb_friction", r.coulombFriction, d.coulombFriction)
-        .changed("bemf_noise", r.bemfNoiseScale, d.bemfNoiseScale);
+        .changed("bemf_noise", r.bemfNoiseScale, d.bemfNoiseScale)
+        .changed("wall_friction", r.wallFriction, d.wallFriction);
     if (!r.sensors.empty()) {
         repr.field("sensors", listRepr(sim::sensorPlacements(r)));
     }
@@ -204,16 +201,25 @@ void registerWorld(py::module_& m) {
 
     auto world = py::class_<sim::SimWorld>(m, "World",
                               "The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls "
-                              "along its border (none when either is 0), and walls (at most MAX_WALLS) and floor lines.")
-        .def(py::init([](float width, float height, std::vector<sim::WorldShape> shapes) {
-                 return checked(sim::SimWorld{width, height, std::move(shapes)}, sim::checkWorld);
+                              "along its border (none when either is 0), walls (at most MAX_WALLS) and floor lines, "
+                              "and objects (sim.Box, sim.Cylinder) on the floor.")
+        .def(py::init([](float width, float height, std::vector<sim::WorldShape> shapes,
+                         std::vector<sim::WorldObject> objects) {
+                 return checked(sim::SimWorld{width, height, std::move(shapes), std::move(objects)}, sim::checkWorld);
              }),
-             py::arg("width") = 0.0f, py::arg("height") = 0.0f, py::arg("shapes") = std::vector<sim::WorldShape>{})
+             py::arg("width") = 0.0f, py::arg("height") = 0.0f, py::arg("shapes") = std::vector<sim::WorldShape>{},
+             py::arg("objects") = std::vector<sim::WorldObject>{})
         .def_readonly("width", &sim::SimWorld::width)
         .def_readonly("height", &sim::SimWorld::height)
         .def_property_readonly("shapes", [](const sim::SimWorld& w) { return w.shapes; })
+        .def_property_readonly("objects", [](const sim::SimWorld& w) { return w.objects; })
         .def("__repr__", [](const sim::SimWorld& w) {
-            return Repr("World").field("width", w.width).field("height", w.height).field("shapes", listRepr(w.shapes)).str();
+            Repr repr("World");
+            repr.field("width", w.width).field("height", w.height).field("shapes", listRepr(w.shapes));
+            if (!w.objects.empty()) {
+                repr.field("objects", listRepr(w.objects));
+            }
+            return repr.str();
         });
     world.attr("MAX_WALLS") = sim::WallGeometry::kWallLimit;
 }
@@ -391,7 +397,8 @@ void registerRobot(py::module_& m) {
         .def(py::init([](std::string name, sim::WheelLayout wheels, float wheelRadius, float trackWidth, float wheelBase,
                          float footprintWidth, float footprintLength, float pivotX, float pivotY, float maxWheelRate,
                          float timeConstant, float radPerTick, float ticksPerSecondPerBemf, float viscousFriction,
-                         float coulombFriction, float bemfNoise, const std::vector<sim::SensorPlacement>& sensors,
+                         float coulombFriction, float bemfNoise, float wallFriction,
+                         const std::vector<sim::SensorPlacement>& sensors,
                          const std::vector<sim::BumpPlacement>& bumpers) {
                  sim::DriveConfig robot;
                  robot.name = std::move(name);
@@ -411,6 +418,7 @@ void registerRobot(py::module_& m) {
                  robot.viscousFriction = viscousFriction;
                  robot.coulombFriction = coulombFriction;
                  robot.bemfNoiseScale = bemfNoise;
+                 robot.wallFriction = wallFriction;
                  sim::checkSensors(sensors);
                  sim::applySensors(robot, sensors);
                  // After the footprint, which named sides take their ends from.
@@ -427,7 +435,8 @@ void registerRobot(py::module_& m) {
              py::arg("time_constant") = shown(d.motorTimeConstant), py::arg("rad_per_tick") = shown(d.radPerTick),
              py::arg("ticks_per_second_per_bemf") = shown(d.ticksPerSecondPerBemf),
              py::arg("viscous_friction") = shown(d.viscousFriction), py::arg("coulomb_friction") = shown(d.coulombFriction),
-             py::arg("bemf_noise") = shown(d.bemfNoiseScale), py::arg("sensors") = std::vector<sim::SensorPlacement>{},
+             py::arg("bemf_noise") = shown(d.bemfNoiseScale), py::arg("wall_friction") = shown(d.wallFriction),
+             py::arg("sensors") = std::vector<sim::SensorPlacement>{},
              py::arg("bumpers") = std::vector<sim::BumpPlacement>{})
         .def_readonly("name", &sim::DriveConfig::name)
         .def_property_readonly("wheels", &sim::wheelLayout)
@@ -449,6 +458,9 @@ void registerRobot(py::module_& m) {
         .def_readonly("coulomb_friction", &sim::DriveConfig::coulombFriction,
                       "rad/s^2; a wheel at rest moves only once its drive exceeds it")
         .def_readonly("bemf_noise", &sim::DriveConfig::bemfNoiseScale, "BEMF units of noise; 0 reads exactly")
+        .def_readonly("wall_friction", &sim::DriveConfig::wallFriction,
+                      "coefficient of friction between the footprint and a wall: how much of a slide along it a push "
+                      "into it holds back")
         .def_property_readonly("sensors", &sim::sensorPlacements)
         .def_property_readonly("bumpers", &sim::bumpPlacements)
         .def_property_readonly(

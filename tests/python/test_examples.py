@@ -122,3 +122,32 @@ def test_demo_writes_into_the_working_directory_by_default(tmp_path):
                             cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     assert (tmp_path / "sim-line-follow.svg").is_file()
+
+
+def test_the_can_is_pushed_into_the_zone_and_the_run_scores_it(example):
+    push_can = example("push_can")
+    result, board = run_on_board("push_can", lambda: push_can.push_can(devio.Motor(0), devio.Motor(1)))
+    [can] = result.objects
+    assert can["name"] == "can" and can["shape"] == "cylinder"
+    x1, y1, x2, y2 = push_can.ZONE
+    assert x1 + 5 < can["x"] < x2 - 5 and abs(can["y"] - board.world.objects[0].y) < 1
+    assert result.score is None  # a callable program names no scoring function of its own
+    assert sim.run(lambda: push_can.push_can(devio.Motor(0), devio.Motor(1)), board=board,
+                   score=push_can.can_in_zone).score == 1.0
+
+
+def test_a_sweep_scores_the_push_over_seeds_and_start_poses(tmp_path):
+    board = EXAMPLES / "boards" / "push_can.toml"
+    swept = sim.sweep(EXAMPLES / "push_can.py", board=board, seeds=6, start_jitter=(3, 4), workers=3,
+                      seconds=20, out=tmp_path, progress=False)
+    scores = [run.score for run in swept.runs]
+    assert len(scores) == 6 and set(scores) <= {0.0, 1.0} and sum(scores) >= 3
+    # Each row says where the can ended, and the score follows from it.
+    for run in swept.runs:
+        [can] = run.objects
+        assert run.score == float(150 <= can["x"] <= 190 and 40 <= can["y"] <= 80)
+    summary = json.loads((tmp_path / "results.json").read_text())["summary"]["score"]
+    assert summary["total"] == sum(scores) and summary["runs"] == 6
+    header, *rows = (tmp_path / "results.csv").read_text().splitlines()
+    assert {"score", "can_x", "can_y", "can_heading_deg"} <= set(header.split(","))
+    assert "score: mean" in (tmp_path / "summary.txt").read_text()

@@ -64,6 +64,22 @@ x1 = -11
 y1 = 9
 x2 = 0
 y2 = 9
+
+[[objects]]
+shape = "cylinder"
+name = "can"
+x = 70
+y = 60
+diameter = 6.6
+mass = 0.35
+
+[[objects]]
+x = 120
+y = 20
+heading_deg = 30
+length = 20
+path = [[120, 80]]
+speed = 15
 '''
 
 
@@ -81,6 +97,9 @@ def test_a_full_board_reads_into_the_simulators_types(tmp_path):
         repr(sim.Wall(150, 10, 150, 90, thickness=3)), repr(sim.Wall(150, 90, 180, 90, thickness=3)),
         repr(sim.Line(0, 50, 100, 50))]
     assert board.starts == [sim.Pose(30, 50, 0), sim.Pose(40, 60, math.radians(90))]
+    assert [repr(o) for o in board.world.objects] == [
+        repr(sim.Cylinder(70, 60, diameter=6.6, mass=0.35, name="can")),
+        repr(sim.Box(120, 20, math.radians(30), length=20, path=[(120, 80)], speed=15))]
     expected = sim.Robot(name="tester", wheel_radius=0.04, footprint_length=22, bemf_noise=2,
                          wheels=sim.FourWheel([3, 2, 1, 0], [False, True, False, True]),
                          sensors=[sim.LineSensor(0, x=10),
@@ -145,10 +164,18 @@ FAULTS = [
     ("[[0, 50], [100, 50]]", "[[0, 50], [100, 50], " + "[" * 5000 + "]" * 5000 + "]", 12, "lines[0].points",
      "nested too deeply"),
     ('name = "tester"', 'name = "test\udcffer"', 24, "robot.name", "not UTF-8 text (byte 0xff)"),
+    ('shape = "cylinder"', 'shape = "ball"', 56, "objects[0].shape", '"box" or "cylinder"'),
+    ("diameter = 6.6", "length = 6.6", 60, "objects[0].length", "a cylinder has no length"),
+    ("diameter = 6.6", "diameter = 0.5", 60, "objects[0].diameter", "from 1 to 1000 cm"),
+    ("mass = 0.35", "mass = 0", 61, "objects[0].mass", "cylinder mass must be from 0.001 to 1000 kg"),
+    ("x = 120\n", "", 63, "objects[1].x", "missing"),
+    ("path = [[120, 80]]", "path = []", 68, "objects[1].path", "at least one [x, y] point"),
+    ("path = [[120, 80]]", "path = [[120, 1e9]]", 68, "objects[1].path", "box path point must be from"),
     # A start must leave the robot clear of the walls and inside the arena.
     ("x = 40\ny = 60", "x = 150\ny = 60", 18, "starts[1]", "overlaps walls[0] by "),
     ("x = 30\ny = 50", "x = 2\ny = 50", 14, "starts[0]", "overlaps the arena's left side by "),
     ("x = 30\ny = 50", "x = 230\ny = 50", 14, "starts[0]", "outside the arena (0 to 200 cm by 0 to 100 cm)"),
+    ("x = 40\ny = 60", "x = 70\ny = 60", 18, "starts[1]", "overlaps objects[0] by "),
 ]
 
 

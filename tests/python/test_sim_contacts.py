@@ -80,13 +80,17 @@ def test_the_arena_sides_follow_the_shapes(drive):
 
 def test_spinning_beside_a_wall_never_turns_into_it(drive):
     # A 40 cm long robot 12 cm from the left side: half a turn would swing its end 8 cm through the wall.
+    # The wall stops the end; the wheels' grip lets the robot be shoved off it only a little, and holds it there.
     robot = sim.Robot(footprint_length=40, footprint_width=10)
     with sim.Simulator(robot, sim.World(200, 100), sim.Pose(12, 50, 1.5707964)).attach(sim.VirtualClock()) as simulator:
         drive(simulator, -50, 50, 2.0)
         for pose in simulator.trail:
-            assert pose.x == pytest.approx(12)
+            assert 12 <= pose.x < 12.5
         assert simulator.touching and simulator.contacts[0].wall == 3  # the left side
         assert all(c.depth <= 0.01 for c in simulator.contacts)
+        held = simulator.pose.heading
+        drive(simulator, -50, 50, 1.0)
+        assert simulator.pose.heading == pytest.approx(held, abs=1e-3)
 
 
 def test_a_long_run_keeps_a_bounded_trail_that_covers_it_all(drive):

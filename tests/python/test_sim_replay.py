@@ -170,6 +170,24 @@ def test_no_name_or_runaway_pose_breaks_the_page(devio_clean, tmp_path):
     assert "NaN" not in text and "Infinity" not in text
 
 
+def test_objects_move_in_time_with_the_path_they_took(devio_clean, tmp_path, browser):
+    cart = sim.Box(40, 20, length=10, width=6, path=[(160, 20)], speed=30)
+    world = sim.World(200, 100, [], [cart, sim.Cylinder(100, 70, diameter=8)])
+    simulator = sim.Simulator(sim.Robot(), world, sim.Pose(30, 60, 0)).attach(sim.VirtualClock())
+    simulator.clock.advance(3.0)
+    simulator.detach()
+    browser.get(pathlib.Path(sim.save_replay(simulator, tmp_path / "objects.html")).as_uri())
+    marks = "return Array.from(document.querySelectorAll('#live .object'), m => [m.dataset.x, m.dataset.y])"
+    paths = "return Array.from(document.querySelectorAll('#live .object-path'), p => p.points.length)"
+    for seconds in (1.0, 2.5):
+        seek(browser, seconds)
+        sample = next(s for s in simulator.timeline if abs(s.time - seconds) < 1e-6)
+        shown = [[float(x), float(y)] for x, y in browser.execute_script(marks)]
+        assert shown == [[pytest.approx(p.x, abs=0.01), pytest.approx(p.y, abs=0.01)] for p in sample.objects]
+    assert shown[0][0] == pytest.approx(40 + 30 * 2.5, abs=0.01)  # the cart on its route
+    assert browser.execute_script(paths)[0] == round(2.5 / 0.05) + 1  # its path so far, a point a sample
+    errors = [entry for entry in browser.get_log("browser") if entry["level"] in ("SEVERE", "WARNING")]
+    assert errors == []
 @pytest.fixture(scope="module")
 def story(tmp_path_factory):
     """A run with something of everything: a position move, a press, a bump, a placement

@@ -294,6 +294,6 @@ def test_the_distance_sensor_help_is_its_curve(devio_clean):
 
 def test_the_robot_help_gives_every_number_its_unit_and_range():
     numbers = re.findall(r"(\w+): float =", sim.Robot.__init__.__doc__.splitlines()[0])
-    assert len(numbers) == 14
+    assert len(numbers) == 15
     for name in numbers:
         assert re.search(rf"^  {name}: [^,]+, -?[\d.e+-]+ to [\d.e+-]+, default ", sim.Robot.__doc__, re.M), name

@@ -121,7 +121,7 @@ def test_result_as_json_with_a_thinned_trail(devio_clean, tmp_path):
     result = sim.run(program(tmp_path), params={"seconds": 40.0}, seed=5)  # 810 steps
     data = json.loads(json.dumps(result.to_dict()))
     assert set(data) == {"seed", "params", "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm",
-                         "wall_contacts", "end_pose", "trail"}
+                         "wall_contacts", "end_pose", "objects", "score", "trail"}
     assert data["seed"] == 5 and data["wall_contacts"] == 0
     assert data["end_pose"] == {"x": result.end_pose.x, "y": result.end_pose.y, "heading_deg": 0.0}
     trail = data["trail"]

@@ -543,14 +543,18 @@ def test_a_sweep_on_a_scheduler_and_two_workers_started_as_processes(files, tmp_
     assert "8 runs" in done.stdout and "success 4/8" in done.stdout and "2 worker threads" in done.stdout
 
 
-def test_the_readme_sweep_finds_the_starts_that_end_at_the_border(tmp_path):
+def test_the_readme_sweep_finds_the_runs_that_brake_too_late(tmp_path):
     examples = pathlib.Path(__file__).resolve().parents[2] / "examples"
     result = sim.sweep(examples / "wall_approach.py", board=examples / "boards" / "wall_stop.toml", seeds=range(28, 34),
-                       start_jitter=(10, 20), params={"speed": [50]}, seconds=30, progress=False)
+                       start_jitter=(10, 20), params={"speed": [50], "stop_reading": [450, 650]}, seconds=30,
+                       progress=False)
     assert {run.outcome for run in result.runs} <= {"finished", "exception"}
     failed = result.failures
-    # Seed 31 starts turned 20 degrees away, misses the wall and stops at the arena's border.
-    assert 31 in [run.seed for run in failed] and len(failed) < len(result.runs)
+    # Braking at a reading of 650 (some 11 cm off) runs on into the too-close band; seed 31
+    # starts turned 20 degrees away, misses the wall and is held against the arena's border,
+    # its sensor seeing the border from aside, and passes with either reading.
+    assert {run.params["stop_reading"] for run in failed} == {650}
+    assert 31 not in [run.seed for run in failed] and len(failed) == 5
     assert all("stopped too close to the wall" in run.error for run in failed)
     assert all(run.end_pose["x"] < 150 for run in result.runs)  # none passed the wall
 

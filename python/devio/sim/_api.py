@@ -15,6 +15,7 @@ WHERE = {
     "param": "_params", "params": "_params",
     "replay_html": "_replay", "save_replay": "_replay",
     "RunResult": "_runner", "run": "_runner",
+    "scoring": "_score",
     "sweep": "_sweep",
     "SweepResult": "_sweep_result", "SweepRun": "_sweep_result",
     "trace": "_trace",

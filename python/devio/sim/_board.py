@@ -15,6 +15,13 @@ file that can be shared and run with `python -m devio.sim run PROGRAM.py --world
     points = [[30, 40], [130, 40]]
     thickness = 3
 
+    [[objects]]                  # shape "box" (length, width) or "cylinder" (diameter), cm;
+    shape = "cylinder"           # x, y in cm, heading_deg; mass in kg; friction against the
+    x = 100                      # floor; a path of [x, y] points and a speed in cm/s make a
+    y = 50                       # moving obstacle; name, a label
+    diameter = 6.6
+    mass = 0.35
+
     [[starts]]                   # the first is where a run starts unless told otherwise
     x = 30
     y = 50
@@ -196,13 +203,14 @@ class _Reader:
             self.fail((*where, key), f"must be true or false, not {value!r}")
         return value
 
-    def points(self, table, where):
-        value = table.get("points")
-        if not isinstance(value, list) or len(value) < 2:
-            self.fail((*where, "points"), "must list at least two [x, y] points, e.g. [[0, 0], [50, 0]]")
+    def points(self, table, where, key="points", least=2):
+        value = table.get(key)
+        if not isinstance(value, list) or len(value) < least:
+            self.fail((*where, key), f"must list at least {'two [x, y] points' if least == 2 else 'one [x, y] point'}"
+                                     ", e.g. [[0, 0], [50, 0]]")
         for point in value:
             if not isinstance(point, list) or len(point) != 2 or not all(_finite(c) for c in point):
-                self.fail((*where, "points"), f"every point is [x, y] in cm, finite numbers, not {_short(point)}")
+                self.fail((*where, key), f"every point is [x, y] in cm, finite numbers, not {_short(point)}")
         return [(float(x), float(y)) for x, y in value]
 
     def made(self, where, table, make, *args, **kwargs):
@@ -273,6 +281,34 @@ def _shapes(reader, board, key, make):
     return shapes, fields
 
 
+_OBJECT_SIZES = {"box": ("length", "width"), "cylinder": ("diameter",)}
+_OBJECT_FIELDS = ("shape", "name", "x", "y", "heading_deg", "length", "width", "diameter", "mass", "friction",
+                  "speed", "path")
+
+
+def _object(reader, item, at):
+    shape = reader.text(item, at, "shape", "box")
+    if shape not in _OBJECT_SIZES:
+        reader.fail((*at, "shape"), f'must be "box" or "cylinder", not {shape!r}')
+    for key in ("length", "width", "diameter"):
+        if key in item and key not in _OBJECT_SIZES[shape]:
+            reader.fail((*at, key), f"a {shape} has no {key}: its size is its {' and '.join(_OBJECT_SIZES[shape])}")
+    kwargs = {key: reader.number(item, at, key)
+              for key in (*_OBJECT_SIZES[shape], "mass", "friction", "speed") if key in item}
+    if "path" in item:
+        kwargs["path"] = reader.points(item, at, "path", least=1)
+    x, y = reader.number(item, at, "x"), reader.number(item, at, "y")
+    heading = math.radians(reader.number(item, at, "heading_deg", 0))
+    make = sim.Box if shape == "box" else sim.Cylinder
+    return reader.made(at, item, make, x, y, heading, name=reader.text(item, at, "name", ""), **kwargs)
+
+
+def _objects(reader, board):
+    where = ("objects",)
+    items = reader.tables(board.get("objects", []), where, _OBJECT_FIELDS)
+    return [_object(reader, item, (*where, i)) for i, item in enumerate(items)]
+
+
 def _world(reader, board):
     """The world, and the field of each of its shapes."""
     arena = reader.table(board.get("arena", {}), ("arena",), ("width", "height"))
@@ -285,14 +321,17 @@ def _world(reader, board):
                                                 f"holds (MAX_WALLS, {sim.World.MAX_WALLS})")
     lines, line_fields = _shapes(reader, board, "lines", sim.Line)
     size = (reader.number(arena, ("arena",), "width", 0), reader.number(arena, ("arena",), "height", 0))
-    return reader.made(("arena",), arena, sim.World, *size, walls + lines), wall_fields + line_fields
+    return reader.made(("arena",), arena, sim.World, *size, walls + lines,
+                       _objects(reader, board)), wall_fields + line_fields
 
 
 def _check_starts(reader, robot, world, shape_fields, starts):
-    """Every start inside the arena and clear of the walls, a wall named by its field."""
+    """Every start inside the arena and clear of the walls and objects, each named by its field."""
 
-    def name(world, wall):
-        return shape_fields[wall] if wall < len(shape_fields) else wall_name(world, wall)
+    def name(world, contact):
+        if contact.object is not None:
+            return _field_text(("objects", contact.object))
+        return shape_fields[contact.wall] if contact.wall < len(shape_fields) else wall_name(world, contact.wall)
 
     for i, pose in enumerate(starts):
         fault = start_fault(robot, world, pose, name)
@@ -403,8 +442,8 @@ def _robot(reader, board):
 
 
 def load_board(path):
-    """Reads the board file at `path` (TOML): the arena with its walls and floor lines, the
-    start poses and the robot. Raises BoardError (a ValueError) naming the file, the line and
+    """Reads the board file at `path` (TOML): the arena with its walls, floor lines and
+    objects, the start poses and the robot. Raises BoardError (a ValueError) naming the file, the line and
     the field of a fault, FileNotFoundError for a missing file."""
     path = Path(os.fspath(path))
     data = path.read_bytes()
@@ -426,7 +465,7 @@ def load_board(path):
         where = _field_on(field_lines(text), line)
         raise BoardError(path, line, _field_text(where) if where else None, "nested too deeply") from None
     reader = _Reader(path, text)
-    reader.table(board, (), ("name", "arena", "walls", "lines", "starts", "robot"))
+    reader.table(board, (), ("name", "arena", "walls", "lines", "objects", "starts", "robot"))
     name = reader.text(board, (), "name", path.stem)
     world, shape_fields = _world(reader, board)
     robot = _robot(reader, board)

@@ -14,7 +14,8 @@ import pathlib
 import re
 
 # Marks of the picture that show the end of the run; the replay draws them as time goes.
-LIVE = frozenset({"caption", "trail", "contact", "footprint", "heading", "pose", "sensor", "ray"})
+LIVE = frozenset({"caption", "trail", "contact", "footprint", "heading", "pose", "sensor", "ray", "object",
+                  "object-path"})
 MARK = re.compile(r'<\w+ class="(?P<role>[^"]*)"')
 STROKE = re.compile(r' stroke="([^"]*)"')
 MOTOR_PORTS = 4
@@ -53,6 +54,8 @@ def robot_data(simulator):
             "bumpers": [{"port": b.port, "name": b.name} for b in robot.bumpers],
         },
         "picture_start": [_number(start.x, 3), _number(start.y, 3), _number(start.heading, 5)],
+        "object_shapes": [{"name": o.name, "shape": o.shape.name.lower(), "length": o.length, "width": o.width,
+                           "moving": o.moving} for o in simulator.world.objects],
     }
 
 
@@ -73,6 +76,8 @@ def _columns(robot):
         "digital": lambda s: {p: int(v) for p, v in s.digital.items()},
         "readings": lambda s: {p: s.readings.get(p) for p in sensors},
         "reaches": lambda s: {p: _number(s.reaches.get(p, 0.0), 2) for p in sensors},
+        "objects": lambda s: {k: [_number(o.x, 2), _number(o.y, 2), _number(o.heading, 4)]
+                              for k, o in enumerate(s.objects)},
     }
 
 
@@ -146,7 +151,7 @@ def replay_html(simulator, *, about=None, traces=None, events=None):
     """One self-contained HTML page (inline SVG and script; no network, no external script or font)
     that replays the simulator's timeline: play and pause, a time slider, playback speed up to 64×,
     the footprint with its heading arrow, the sensor rays with their readings, the trail so far
-    (a placement as a jump), charts of the motor commands in effect and the wheel rates, the IMU's
+    (a placement as a jump), the objects with the paths they took so far, charts of the motor commands in effect and the wheel rates, the IMU's
     heading, the encoders, the digital inputs and the program's traces, and a list of events
     (contacts, presses, placements and `events`) to jump to. `about` ({"outcome", "error",
     "seed", "params", "test"}, any of them) goes into the title; `traces` are (time, name,

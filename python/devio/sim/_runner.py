@@ -13,11 +13,20 @@ from collections.abc import Coroutine
 from devio import sim
 from devio.sim._limit_watch import LimitWatch
 from devio.sim._params import json_ready, run_params
+from devio.sim._score import run_scoring
 from devio.sim._start_check import check_start
 from devio.sim._trace import recording
 from devio.sim._virtual_time import TimeLimitReached, VirtualTime
 
 TRAIL_POINTS = 500  # at most this many trail points in to_dict()
+
+
+def end_objects(simulator):
+    """Each object's end pose: name, shape ("box", "cylinder"), x and y in cm, heading in
+    degrees, and whether it is a moving obstacle; in the order of the world's objects."""
+    return [{"name": described.name, "shape": described.shape.name.lower(), "x": now.pose.x, "y": now.pose.y,
+             "heading_deg": math.degrees(now.pose.heading), "moving": described.moving}
+            for described, now in zip(simulator.world.objects, simulator.objects)]
 
 
 class RunResult:
@@ -26,12 +35,12 @@ class RunResult:
     # A plain class rather than a dataclass: loading dataclasses (and the inspect module
     # it brings) would cost a run's process more than the run itself.
     _FIELDS = ("seed", "params", "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm",
-               "wall_contacts", "end_pose", "simulator", "value", "traceback", "traces", "events")
-    _SHOWN = _FIELDS[:10]  # the simulator, the value and the traceback are left out of repr
+               "wall_contacts", "end_pose", "simulator", "objects", "score", "value", "traceback", "traces", "events")
+    _SHOWN = (*_FIELDS[:10], "objects", "score")  # the simulator, the value and the traceback are left out
     __hash__ = None
 
     def __init__(self, seed, params, success, outcome, error, exit_code, sim_seconds, distance_cm, wall_contacts,
-                 end_pose, simulator, value=None, traceback=None, traces=None, events=None):
+                 end_pose, simulator, objects=None, score=None, value=None, traceback=None, traces=None, events=None):
         self.seed, self.params, self.success = seed, params, success
         self.outcome = outcome  # "finished", "time limit", "exception" or "exit N"
         self.error = error  # "Type: message" of the program's exception, "SystemExit: message" of an exit with one
@@ -39,6 +48,8 @@ class RunResult:
         self.sim_seconds, self.distance_cm, self.wall_contacts = sim_seconds, distance_cm, wall_contacts
         self.end_pose = end_pose  # devio.sim.Pose
         self.simulator = simulator  # the detached devio.sim.Simulator
+        self.objects = [] if objects is None else objects  # each object's end pose (see end_objects)
+        self.score = score  # what the program's scoring function made of the run
         self.value = value  # what a callable program returned
         self.traceback = traceback  # of the exception, program frames only
         self.traces = [] if traces is None else traces  # (time, name, value) of devio.sim.trace
@@ -73,6 +84,8 @@ class RunResult:
                 "y": self.end_pose.y,
                 "heading_deg": math.degrees(self.end_pose.heading),
             },
+            "objects": [dict(o) for o in self.objects],
+            "score": self.score,
             "trail": [[round(x, 3), round(y, 3)] for x, y in self.simulator.path_points(TRAIL_POINTS)],
         }
 
@@ -192,8 +205,24 @@ def _loaded(board):
 READ_COST = 1e-4  # s of simulated time each read costs in a run, so busy-waits advance
 
 
+def _scored(result, function):
+    """`result` with its score: what `function` returns for it, as a float. A scoring
+    function that fails, or returns something other than a number, fails the run."""
+    try:
+        value = function(result)
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise TypeError(f"the scoring function returned {value!r}, not a number")
+        result.score = float(value)
+    except Exception as exception:
+        if result.success:  # a program's own failure tells more
+            result.success, result.outcome = False, "exception"
+            result.error = f"score: {type(exception).__name__}: {exception}"
+            result.traceback = _program_traceback(exception)
+    return result
+
+
 def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0, seed=0, params=None,
-        progress=None, read_cost=READ_COST, live=False, pace=1.0):
+        progress=None, read_cost=READ_COST, live=False, pace=1.0, score=None):
     """Runs `program` (a path to a .py file, or a callable taking no arguments; an `async def`
     one is run as asyncio.run would) on a Simulator of `robot` in `world` at `start`, on
     virtual time, for at most `seconds` simulated seconds.
@@ -214,7 +243,11 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     RunResult; the program's exception (any but KeyboardInterrupt) or exit does not
     propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit
     unsigned number, a read cost out of its range, or a start outside the arena or
-    overlapping a wall."""
+    overlapping a wall.
+
+    `score(result)`, or the function the program names with @devio.sim.scoring, is called
+    with the RunResult once the program has ended; the number it returns is the result's
+    `score`. A scoring function that raises or returns no number fails the run."""
     if not math.isfinite(seconds) or seconds <= 0:
         raise ValueError(f"seconds must be a finite number above 0, not {seconds!r}")
     if not 0 <= seed < 2**32:
@@ -246,8 +279,8 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
     try:
         if view is not None:
             view.start(simulator, traces, events)  # before virtual time: its threads keep the real one
-        with run_params(params), simulator.attach(clock), VirtualTime(clock, until=seconds, on_advance=on_advance), \
-                recording(simulator, traces):
+        with run_params(params), run_scoring(score) as scoring, simulator.attach(clock), \
+                VirtualTime(clock, until=seconds, on_advance=on_advance), recording(simulator, traces):
             try:
                 with LimitWatch(clock, seconds, TimeLimitReached):
                     value = _called(call)
@@ -264,7 +297,10 @@ def run(program, *, board=None, robot=None, world=None, start=None, seconds=60.0
                 outcome = "exception"
                 message = f"{type(error).__name__}: {error}"
                 events.append((simulator.time, "error", message))
+            scorer = scoring()
         result = _result(simulator, seed, params, value, error, message, exit_code, outcome, traces, events)
+        if scorer is not None:
+            result = _scored(result, scorer)
         if view is not None:
             from devio.sim._replay import story
 
@@ -292,4 +328,5 @@ def _result(simulator, seed, params, value, error, message, exit_code, outcome, 
         traceback=None if error is None else _program_traceback(error),
         traces=traces,
         events=events,
+        objects=end_objects(simulator),
     )

@@ -1,6 +1,6 @@
-"""Whether a robot may start at a pose: inside the arena and clear of every wall.
+"""Whether a robot may start at a pose: inside the arena and clear of every wall and object.
 
-A start inside a wall would have the robot pushed out, or stuck, before the program ran."""
+A start inside a wall or object would have the robot pushed out, or stuck, before the program ran."""
 
 import math
 
@@ -17,9 +17,14 @@ def wall_name(world, wall):
     return f"the arena's {ARENA_SIDES[sides]} side" if sides >= 0 else f"wall {wall}"
 
 
-def start_fault(robot, world, pose, name=wall_name):
-    """None when `robot` may start at `pose` in `world`; else what is wrong, in words, the
-    walls named by `name(world, wall index)`."""
+def contact_name(world, contact):
+    """How a message names what a Contact touches: an object by its index, else its wall."""
+    return f"object {contact.object}" if contact.object is not None else wall_name(world, contact.wall)
+
+
+def start_fault(robot, world, pose, name=contact_name):
+    """None when `robot` may start at `pose` in `world`; else what is wrong, in words, what
+    it overlaps named by `name(world, contact)`."""
     if world.width > 0 and world.height > 0 and not (0 <= pose.x <= world.width and 0 <= pose.y <= world.height):
         return (f"x={pose.x:g}, y={pose.y:g} cm is outside the arena (0 to {world.width:g} cm by "
                 f"0 to {world.height:g} cm)")
@@ -30,7 +35,7 @@ def start_fault(robot, world, pose, name=wall_name):
     deepest = overlaps[0]
     more = "" if len(overlaps) == 1 else f" (and {len(overlaps) - 1} more wall{'s' if len(overlaps) > 2 else ''})"
     return (f"the robot at x={pose.x:g}, y={pose.y:g} cm, heading {math.degrees(pose.heading):g} deg overlaps "
-            f"{name(world, deepest.wall)} by {deepest.depth:.2f} cm at x={deepest.x:.1f}, y={deepest.y:.1f}{more}")
+            f"{name(world, deepest)} by {deepest.depth:.2f} cm at x={deepest.x:.1f}, y={deepest.y:.1f}{more}")
 
 
 def check_start(robot, world, pose):

@@ -11,7 +11,7 @@ import threading
 import time
 from collections.abc import Iterable, Mapping, Sequence
 
-from devio.sim._sweep_result import SweepResult, SweepRun
+from devio.sim._sweep_result import SweepResult, SweepRun, object_labels
 from devio.sim._sweep_store import RunStore, temporary_store
 
 
@@ -177,8 +177,9 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
     runner = make_engine(workers, scheduler)
     try:
         folder = _out_folder(out)
-        store = (RunStore(folder, planned, list(params), resume=resume) if folder is not None
-                 else temporary_store(planned, list(params)))
+        labels = object_labels(loaded.world if loaded else None)
+        store = (RunStore(folder, planned, list(params), labels, resume=resume) if folder is not None
+                 else temporary_store(planned, list(params), labels))
     except BaseException:
         runner.close()
         raise
@@ -204,6 +205,7 @@ def sweep(program: str | os.PathLike, *, board: str | os.PathLike | None = None,
                         success=bool(row["success"]), outcome=row["outcome"], error=row["error"],
                         exit_code=row["exit_code"], sim_seconds=row["sim_seconds"], distance_cm=row["distance_cm"],
                         wall_contacts=row["wall_contacts"], end_pose=row["end_pose"],
+                        objects=row["objects"], score=row["score"],
                         wall_seconds=row["wall_seconds"], replay=replay_command(done | as_given),
                         trail=row["trail"]))
                     if bar:

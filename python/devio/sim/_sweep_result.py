@@ -45,6 +45,8 @@ class SweepRun:
     wall_seconds: float | None
     replay: str  # the command that repeats this run alone
     trail: list = field(default_factory=list, repr=False, compare=False)
+    objects: list | None = None  # each object's end pose, as RunResult.objects
+    score: float | None = None  # what the program's scoring function gave the run
 
     def to_dict(self) -> dict:
         """The row as JSON writes it (without the trail)."""
@@ -155,6 +157,11 @@ class SweepResult:
     def failures(self) -> list[SweepRun]:
         return [run for run in self.runs if not run.success]
 
+    @property
+    def scores(self) -> list[float]:
+        """The scores of the runs that have one, in plan order."""
+        return [run.score for run in self._rows() if run.score is not None]
+
     def _worst(self, count: int | None, failed_only: bool = False) -> list[int]:
         """Where in `runs` the `count` (None: all) worst runs are, worst first; only their
         sort keys are held meanwhile."""
@@ -199,6 +206,7 @@ class SweepResult:
                           for p, ok, n, (lo, hi) in self.by_params() if p],
             "seeds_alike": self.seeds_alike,
             "worst": [self._row(position).index for position in self._worst(10)],
+            "score": _score_summary(self.scores),
             "wall_seconds": self.wall_seconds,
         }
 
@@ -211,6 +219,10 @@ class SweepResult:
         elif self.runs:
             yield (f"success {self.successes}/{len(self.runs)} = {100 * self.success_rate:.1f} %, "
                    f"{100 * self.confidence:g} % interval {100 * low:.1f}-{100 * high:.1f} % (Wilson score)")
+        score = _score_summary(self.scores)
+        if score:
+            yield (f"score: mean {score['mean']:g}, total {score['total']:g}, from {score['min']:g} to "
+                   f"{score['max']:g} over {score['runs']} scored runs")
         combinations = [(row, group) for row, group in zip(self.by_params(), self._tally.groups.values()) if row[0]]
         if len(combinations) > 1:
             yield "by parameters:"
@@ -259,14 +271,16 @@ class SweepResult:
         return path
 
     def save_csv(self, path) -> pathlib.Path:
-        """One line per run; a column per parameter, the end pose in three columns."""
+        """One line per run; a column per parameter, the end pose in three columns, the score,
+        and each object's end pose in three more (named by the object's name, else its index)."""
         names = list(dict.fromkeys(name for run in self._rows() for name in run.params))
+        labels = object_labels(self.world)
         path = pathlib.Path(path)
         with path.open("w", newline="") as file:
             writer = csv.writer(file)
-            writer.writerow(csv_columns(names))
+            writer.writerow(csv_columns(names, labels))
             for run in self._rows():
-                writer.writerow(csv_row(run, names))
+                writer.writerow(csv_row(run, names, len(labels)))
         return path
 
     def save_picture(self, path) -> pathlib.Path:
@@ -300,6 +314,19 @@ class SweepResult:
         return self.files
 
 
+def _score_summary(scores: list[float]) -> dict | None:
+    if not scores:
+        return None
+    return {"runs": len(scores), "mean": sum(scores) / len(scores), "total": sum(scores), "min": min(scores),
+            "max": max(scores)}
+
+
+def object_labels(world) -> list[str]:
+    """The CSV names of the world's objects: each one's name, else "object{index}"."""
+    objects = getattr(world, "objects", None) or []
+    return [thing.name or f"object{index}" for index, thing in enumerate(objects)]
+
+
 def json_row(run: SweepRun) -> str:
     """The row as one line of JSON, a float JSON cannot hold (NaN, infinities) as its text."""
     from devio.sim._params import json_ready
@@ -314,16 +341,22 @@ def _same_folder(a, b) -> bool:
         return False
 
 
-def csv_columns(param_names) -> list[str]:
+def csv_columns(param_names, labels=()) -> list[str]:
     return ["index", "seed", *param_names, "success", "outcome", "error", "exit_code", "sim_seconds", "distance_cm",
-            "wall_contacts", "end_x", "end_y", "end_heading_deg", "start", "wall_seconds", "replay"]
+            "wall_contacts", "end_x", "end_y", "end_heading_deg", "score",
+            *(f"{label}_{axis}" for label in labels for axis in ("x", "y", "heading_deg")),
+            "start", "wall_seconds", "replay"]
 
 
-def csv_row(run: SweepRun, param_names) -> list:
+def csv_row(run: SweepRun, param_names, objects=0) -> list:
     pose = run.end_pose or {}
+    ends = run.objects or []
     return [run.index, run.seed, *(run.params.get(name, "") for name in param_names), run.success, run.outcome,
             run.error or "", _cell(run.exit_code), _cell(run.sim_seconds), _cell(run.distance_cm),
             _cell(run.wall_contacts), _cell(pose.get("x")), _cell(pose.get("y")), _cell(pose.get("heading_deg")),
+            _cell(run.score),
+            *(_cell((ends[i] if i < len(ends) else {}).get(axis)) for i in range(objects)
+              for axis in ("x", "y", "heading_deg")),
             run.start or "", _cell(run.wall_seconds), run.replay]
 
 

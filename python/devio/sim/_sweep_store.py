@@ -30,17 +30,19 @@ def _complete_lines(path: pathlib.Path) -> Iterator[bytes]:
 class RunStore(Sequence):
     """The rows of a sweep of `planned` runs in `folder`, read back in plan order.
 
-    `param_names` are the table's parameter columns. With `resume`, the rows already there
+    `param_names` are the table's parameter columns, `object_labels` name the columns of
+    each object's end pose. With `resume`, the rows already there
     (of a plan of as many runs) are kept and count as made; the caller checks that they are
     its own (row_of). Without it the files start empty. `keep` is held as long as the store (a
     temporary folder that should live as long as its rows)."""
 
-    def __init__(self, folder, planned: int, param_names, resume: bool = False, keep=None):
+    def __init__(self, folder, planned: int, param_names, object_labels=(), resume: bool = False, keep=None):
         self.folder = pathlib.Path(folder)
         self.folder.mkdir(parents=True, exist_ok=True)
         self.paths = {"jsonl": self.folder / ROWS, "csv": self.folder / TABLE, "trails": self.folder / TRAILS}
         self._keep = keep
         self._names = list(param_names)
+        self._labels = list(object_labels)
         self._rows = array("q", [_NONE]) * planned  # where each index's row starts in results.jsonl
         self._trails = array("q", [_NONE]) * planned
         self._order = None  # the indices with a row, ascending, once asked for
@@ -60,7 +62,7 @@ class RunStore(Sequence):
         self._trail_file = self.paths["trails"].open("wb")
         self._table_file = self.paths["csv"].open("w", newline="")
         self._table = csv.writer(self._table_file)
-        self._table.writerow(csv_columns(self._names))
+        self._table.writerow(csv_columns(self._names, self._labels))
         if not resume:
             return
         for line in _complete_lines(before["jsonl"]):
@@ -78,7 +80,7 @@ class RunStore(Sequence):
             if self._rows[index] == _NONE:
                 self._rows[index] = self._row_file.tell()
                 self._row_file.write(line)
-                self._table.writerow(csv_row(SweepRun(**row), self._names))
+                self._table.writerow(csv_row(SweepRun(**row), self._names, len(self._labels)))
                 self._count += 1
         for line in _complete_lines(before["trails"]):  # a trail without its row came just before a stop
             index = json.loads(line)["index"]
@@ -103,7 +105,7 @@ class RunStore(Sequence):
         self._trail_file.write(json.dumps({"index": run.index, "trail": run.trail}).encode() + b"\n")
         self._rows[run.index] = self._row_file.tell()
         self._row_file.write(json_row(run).encode() + b"\n")
-        self._table.writerow(csv_row(run, self._names))
+        self._table.writerow(csv_row(run, self._names, len(self._labels)))
         self._flush()
         self._count += 1
         self._order = None
@@ -152,10 +154,10 @@ class RunStore(Sequence):
         return SweepRun(**json.loads(rows.readline()), trail=trail)
 
 
-def temporary_store(planned: int, param_names) -> RunStore:
+def temporary_store(planned: int, param_names, object_labels=()) -> RunStore:
     """A store in a folder of its own that goes away with it, for a sweep without `out`."""
     import tempfile
 
     folder = tempfile.TemporaryDirectory(prefix="devio-sweep-rows-")
-    return RunStore(folder.name, planned, param_names, keep=folder)
+    return RunStore(folder.name, planned, param_names, object_labels, keep=folder)
 

@@ -101,7 +101,8 @@ def _last_line(path: str) -> str:
 def failure(outcome: str, error: str) -> dict:
     """The row of a run that left no result."""
     return {"success": False, "outcome": outcome, "error": error, "exit_code": None, "sim_seconds": None,
-            "distance_cm": None, "wall_contacts": None, "end_pose": None, "trail": []}
+            "distance_cm": None, "wall_contacts": None, "end_pose": None, "objects": None, "score": None,
+            "trail": []}
 
 
 def _row_from(result_path: str, output_path: str, exit_code: int | None, time_limit: float) -> dict:

@@ -87,6 +87,11 @@ def summary(result):
         f"wall contacts  {result.wall_contacts}",
         f"end pose       x={pose.x:.1f} cm  y={pose.y:.1f} cm  heading={math.degrees(pose.heading):.1f} deg",
     ]
+    for o in result.objects:
+        label = f"{o['shape']} {o['name']}".strip()
+        lines.append(f"{label:<14} x={o['x']:.1f} cm  y={o['y']:.1f} cm  heading={o['heading_deg']:.1f} deg")
+    if result.score is not None:
+        lines.append(f"score          {result.score:g}")
     if result.error:
         lines.append(f"error          {result.error}")
     return "\n".join(lines)

@@ -58,18 +58,135 @@ def Wall(x1: float, y1: float, x2: float, y2: float, thickness: float = 0.0) -> 
 def Line(x1: float, y1: float, x2: float, y2: float, thickness: float = 1.5) -> Shape:
     """A line on the floor from (x1, y1) to (x2, y2) in cm (-100000 to 100000), `thickness` cm wide (0 to 10000; line sensors see at least 1.5 cm). Only line sensors see it."""
 
+@final
+class ObjectShape(_Pybind11Enum):
+    """The shape of an object: a BOX or a CYLINDER."""
+
+    BOX: ClassVar[ObjectShape]
+    CYLINDER: ClassVar[ObjectShape]
+    __members__: ClassVar[dict[str, ObjectShape]]
+
+class Object:
+    """A box or cylinder on the floor, or a moving obstacle. Made by Box() and Cylinder()."""
+
+    @property
+    def shape(self) -> ObjectShape: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def x(self) -> float:
+        """cm, the centre at the start"""
+
+    @property
+    def y(self) -> float:
+        """cm"""
+
+    @property
+    def heading(self) -> float:
+        """rad"""
+
+    @property
+    def length(self) -> float:
+        """cm along the heading (a cylinder: its diameter)"""
+
+    @property
+    def width(self) -> float:
+        """cm across the heading (a cylinder: its diameter)"""
+
+    @property
+    def diameter(self) -> float:
+        """cm (a box: its width)"""
+
+    @property
+    def mass(self) -> float:
+        """kg"""
+
+    @property
+    def friction(self) -> float:
+        """coefficient of friction against the floor"""
+
+    @property
+    def speed(self) -> float:
+        """cm/s along the path of a moving obstacle"""
+
+    @property
+    def path(self) -> list[tuple[float, float]]:
+        """the [x, y] points (cm) of a moving obstacle's path"""
+
+    @property
+    def moving(self) -> bool:
+        """whether it is a moving obstacle (has a path)"""
+
+def Box(
+    x: float,
+    y: float,
+    heading: float = 0.0,
+    *,
+    length: float = 10.0,
+    width: float = 10.0,
+    mass: float = 0.2,
+    friction: float = 0.4,
+    speed: float = 10.0,
+    path: Sequence[tuple[float, float]] = ...,
+    name: str = "",
+) -> Object:
+    """A box centred at (x, y), `length` cm along its heading and `width` across. It slides and turns on the floor when pushed, slowed by its floor friction, stops against walls and other objects, and distance sensors, bump sensors and contacts meet it as they meet a wall (line sensors see through it). Given a `path` of [x, y] points (cm), it is a moving obstacle instead: from its start it goes in straight lines through the points and back to its start, round and round, at `speed`, keeping its heading; it pushes what is in its way and nothing pushes it. A value outside its range raises ValueError naming it, its unit and the range.
+
+    Arguments (unit, accepted range, default):
+      x: cm, -100000.0 to 100000.0
+      y: cm, -100000.0 to 100000.0
+      heading: rad, -6.2832 to 6.2832, default 0.0
+      length: cm, 1.0 to 1000.0, default 10.0
+      width: cm, 1.0 to 1000.0, default 10.0
+      mass: kg, 0.001 to 1000.0, default 0.2
+      friction: a plain number, 0.0 to 2.0, default 0.4
+      speed: cm/s, 0.0 to 1000.0, default 10.0
+      path: a list of [x, y] points in cm (-100000 to 100000), default none
+      name: a label for contacts and read-outs, default ""
+    """
+
+def Cylinder(
+    x: float,
+    y: float,
+    heading: float = 0.0,
+    *,
+    diameter: float = 10.0,
+    mass: float = 0.2,
+    friction: float = 0.4,
+    speed: float = 10.0,
+    path: Sequence[tuple[float, float]] = ...,
+    name: str = "",
+) -> Object:
+    """A cylinder (a can, a ball that slides) centred at (x, y). It slides and turns on the floor when pushed, slowed by its floor friction, stops against walls and other objects, and distance sensors, bump sensors and contacts meet it as they meet a wall (line sensors see through it). Given a `path` of [x, y] points (cm), it is a moving obstacle instead: from its start it goes in straight lines through the points and back to its start, round and round, at `speed`, keeping its heading; it pushes what is in its way and nothing pushes it. A value outside its range raises ValueError naming it, its unit and the range.
+
+    Arguments (unit, accepted range, default):
+      x: cm, -100000.0 to 100000.0
+      y: cm, -100000.0 to 100000.0
+      heading: rad, -6.2832 to 6.2832, default 0.0
+      diameter: cm, 1.0 to 1000.0, default 10.0
+      mass: kg, 0.001 to 1000.0, default 0.2
+      friction: a plain number, 0.0 to 2.0, default 0.4
+      speed: cm/s, 0.0 to 1000.0, default 10.0
+      path: a list of [x, y] points in cm (-100000 to 100000), default none
+      name: a label for contacts and read-outs, default ""
+    """
+
 class World:
-    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), and walls (at most MAX_WALLS) and floor lines."""
+    """The simulated world: an arena of `width` x `height` cm (each 0 to 100000) with walls along its border (none when either is 0), walls (at most MAX_WALLS) and floor lines, and objects (sim.Box, sim.Cylinder) on the floor."""
 
     MAX_WALLS: ClassVar[int]
 
-    def __init__(self, width: float = 0.0, height: float = 0.0, shapes: Sequence[Shape] = ...) -> None: ...
+    def __init__(
+        self, width: float = 0.0, height: float = 0.0, shapes: Sequence[Shape] = ..., objects: Sequence[Object] = ...
+    ) -> None: ...
     @property
     def width(self) -> float: ...
     @property
     def height(self) -> float: ...
     @property
     def shapes(self) -> list[Shape]: ...
+    @property
+    def objects(self) -> list[Object]: ...
 
 @final
 class SensorKind(_Pybind11Enum):
@@ -192,6 +309,7 @@ class Robot:
       viscous_friction: 1/s, 0.0 to 1000.0, default 0.5
       coulomb_friction: rad/s^2, 0.0 to 10000.0, default 1.0
       bemf_noise: BEMF units, 0.0 to 10000.0, default 0.0
+      wall_friction: coefficient, 0.0 to 10.0, default 0.3
       wheels: sim.TwoWheel() or sim.FourWheel(); sensors: a list of sim.LineSensor and sim.DistanceSensor; bumpers: a list of sim.BumpSensor (on the footprint's outline, one per digital port)
     """
 
@@ -214,6 +332,7 @@ class Robot:
         viscous_friction: float = 0.5,
         coulomb_friction: float = 1.0,
         bemf_noise: float = 0.0,
+        wall_friction: float = 0.3,
         sensors: Sequence[Sensor] = ...,
         bumpers: Sequence[BumpSensor] = ...,
     ) -> None: ...
@@ -278,6 +397,10 @@ class Robot:
         """BEMF units of noise; 0 reads exactly"""
 
     @property
+    def wall_friction(self) -> float:
+        """coefficient of friction between the footprint and a wall: how much of a slide along it a push into it holds back"""
+
+    @property
     def sensors(self) -> list[Sensor]: ...
     @property
     def bumpers(self) -> list[BumpSensor]: ...
@@ -311,7 +434,7 @@ class ServoRecord:
     def position(self) -> int: ...
 
 class TimelineSample:
-    """The simulator at one simulated time: pose, motor commands and sensor readings."""
+    """The simulator at one simulated time: pose, motor commands, sensor readings and objects."""
 
     @property
     def time(self) -> float:
@@ -359,6 +482,31 @@ class TimelineSample:
     def reaches(self) -> dict[int, float]:
         """{analog port: cm} along each sensor's ray to what it sees (its range when nothing; 0 for a line sensor)."""
 
+    @property
+    def objects(self) -> list[Pose]:
+        """The Pose (centre, heading) of each object of the world at that time, in world.objects order."""
+
+class ObjectState:
+    """An object of the world as the simulator has it now: its pose (centre in cm, heading in rad), velocity and the path it took. Simulator.objects lists them in the order of world.objects."""
+
+    @property
+    def pose(self) -> Pose: ...
+    @property
+    def velocity(self) -> tuple[float, float]:
+        """(x, y) in cm/s"""
+
+    @property
+    def turn_rate(self) -> float:
+        """rad/s, counter-clockwise"""
+
+    @property
+    def resting(self) -> bool:
+        """whether it is at rest"""
+
+    @property
+    def track(self) -> list[Pose]:
+        """The poses it passed through, oldest first (one every 0.25 cm or 0.02 rad it moved, thinned past 2000)"""
+
 def motor_record(port: int) -> MotorRecord:
     """The last command the program sent to motor port 0-3."""
 
@@ -375,7 +523,7 @@ def reset_mock_state() -> None:
     """For test suites: puts the mock hardware state back to its start values (motor and servo records, odometry origin, forced probe failures, no simulator, real-time clock) without touching the port claims of live devices. Nothing in the library calls it."""
 
 class Contact:
-    """Where the robot touches a wall (within 0.05 cm): x and y in world cm, the middle of the touching part of the footprint's outline; robot_x and robot_y the same point in cm forward of and to the left of the pose point; wall the index of the wall in world.shapes, or len(world.shapes) + 0, 1, 2, 3 for the arena's bottom, right, top and left side."""
+    """Where the robot touches a wall or an object (within 0.05 cm): x and y in world cm, the middle of the touching part of the footprint's outline; robot_x and robot_y the same point in cm forward of and to the left of the pose point; wall the index of the wall in world.shapes, or len(world.shapes) + 0, 1, 2, 3 for the arena's bottom, right, top and left side; for an object, wall is -1 and object its index in world.objects."""
 
     @property
     def x(self) -> float: ...
@@ -383,6 +531,10 @@ class Contact:
     def y(self) -> float: ...
     @property
     def wall(self) -> int: ...
+    @property
+    def object(self) -> int | None:
+        """The index in world.objects of the object touched (wall is then -1); None for a wall."""
+
     @property
     def robot_x(self) -> float: ...
     @property
@@ -402,6 +554,9 @@ class ContactEvent:
     def y(self) -> float: ...
     @property
     def wall(self) -> int: ...
+    @property
+    def object(self) -> int | None:
+        """The index in world.objects of the object touched (wall is then -1); None for a wall."""
 
 class VirtualClock:
     """A clock for the simulator that moves only when the program says so. Attach a Simulator with it and call advance(seconds) where a robot program would sleep: the simulator steps in slices of at most 0.05 s, so a ten-second manoeuvre takes milliseconds and every run is the same."""
@@ -511,6 +666,10 @@ class Simulator:
         """The starts of contact, oldest first: the newest 1000 of them."""
 
     @property
+    def objects(self) -> list[ObjectState]:
+        """Every object of the world as it is now (ObjectState), in the order of world.objects."""
+
+    @property
     def timeline(self) -> list[TimelineSample]:
         """What the simulator did while attached, sampled on simulated time (every 0.05 s at first) and whenever a contact begins, a digital input changes or the robot is placed, oldest first and ending now: a list of TimelineSample. Bounded: at 4096 samples every second regular one is dropped and the spacing doubles, so a long run keeps evenly spaced samples over its whole time; the samples of events stay until they are half of all."""
 
@@ -587,6 +746,8 @@ class RunResult:
     wall_contacts: int
     end_pose: Pose
     simulator: Simulator
+    objects: list[dict[str, Any]]
+    score: float | None
     value: Any
     traceback: str | None
     traces: list[tuple[float, str, float | None]]
@@ -605,6 +766,8 @@ class RunResult:
         wall_contacts: int,
         end_pose: Pose,
         simulator: Simulator,
+        objects: list[dict[str, Any]] | None = None,
+        score: float | None = None,
         value: Any = None,
         traceback: str | None = None,
         traces: list[tuple[float, str, float | None]] | None = None,
@@ -637,10 +800,18 @@ def run(
     read_cost: float = 0.0001,
     live: bool | LiveView = False,
     pace: float = 1.0,
+    score: Callable[[RunResult], float] | None = None,
 ) -> RunResult:
     """Runs `program` (a path to a .py file, or a callable taking no arguments) on a Simulator of `robot` in `world` at `start`, on virtual time, for at most `seconds` simulated seconds.
 
-    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Every read of the clock (time.monotonic and the like) or of a device the simulator answers costs `read_cost` simulated seconds (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping still sees time pass, and ends at the time limit too: at its next clock read or, in a loop that only reads devices, soon after the reads bring the clock to the limit, where they stop. `live` (True, or a LiveView to choose its address and controls) serves the run's page live while it runs, the virtual time held to `pace` times real time; at the end the page becomes the replay and the server stops. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit unsigned number, a read cost out of its range, or a start outside the arena or overlapping a wall."""
+    `board` (a Board or the path of a board file) gives the robot, the world and the start poses that the other arguments do not; `start` is a Pose or an index into the board's start poses. `seed` seeds the sensor and BEMF noise, so a run repeats exactly. `params` are what the program reads with devio.sim.param(). `progress(simulator)` is called after every sleep of the program. Every read of the clock (time.monotonic and the like) or of a device the simulator answers costs `read_cost` simulated seconds (0.0001 by default, at most 0.01), so a program that busy-waits without sleeping still sees time pass, and ends at the time limit too: at its next clock read or, in a loop that only reads devices, soon after the reads bring the clock to the limit, where they stop. `live` (True, or a LiveView to choose its address and controls) serves the run's page live while it runs, the virtual time held to `pace` times real time; at the end the page becomes the replay and the server stops. Returns a RunResult; the program's exception or exit does not propagate; ValueError for seconds that are not above 0, a seed that is not a 32-bit unsigned number, a read cost out of its range, or a start outside the arena or overlapping a wall.
+
+    `score(result)`, or the function the program names with @devio.sim.scoring, is called with the RunResult once the program has ended; the number it returns is the result's `score`. A scoring function that raises or returns no number fails the run."""
+
+_Scoring = TypeVar("_Scoring", bound=Callable[[RunResult], float])
+
+def scoring(function: _Scoring) -> _Scoring:
+    """Marks `function(result) -> number` as the current run's scoring function; returns it unchanged, so it works as a decorator. The last one named in a run counts."""
 
 # Sweeps: many runs of one program, on this machine or a Dask cluster.
 
@@ -663,6 +834,8 @@ class SweepRun:
     wall_seconds: float | None
     replay: str
     trail: list[list[float]] = ...
+    objects: list[dict[str, Any]] | None = None
+    score: float | None = None
     def to_dict(self) -> dict[str, object]:
         """The row as JSON writes it (without the trail)."""
 
@@ -692,6 +865,10 @@ class SweepResult:
     def interval(self) -> tuple[float, float]: ...
     @property
     def failures(self) -> list[SweepRun]: ...
+    @property
+    def scores(self) -> list[float]:
+        """The scores of the runs that have one, in plan order."""
+
     def worst(self, count: int = 10) -> list[SweepRun]: ...
     def groups(self) -> list[list[SweepRun]]:
         """The runs of each parameter combination, in plan order."""
@@ -802,11 +979,11 @@ class LiveView:
 
 # Every public name, native or of the Python half (help() lists them all).
 __all__ = [
-    "Pose", "ShapeKind", "Shape", "Wall", "Line", "World", "SensorKind", "Sensor", "LineSensor",
-    "DistanceSensor", "BumpSensor", "DriveLayout", "Wheels", "TwoWheel", "FourWheel", "Robot",
-    "MotorDirection", "MotorRecord", "ServoRecord", "motor_record", "servo_record", "is_attached",
-    "seed_noise", "reset_mock_state", "Contact", "ContactEvent", "VirtualClock", "Simulator",
-    "TimelineSample", "Board", "BoardError", "LiveView", "RunResult", "SweepResult", "SweepRun",
-    "load_board", "param", "params", "replay_html", "run", "save_replay", "sweep", "trace",
-    "virtual_time",
+    "ObjectShape", "Object", "Box", "Cylinder", "Pose", "ShapeKind", "Shape", "Wall", "Line", "World",
+    "SensorKind", "Sensor", "LineSensor", "DistanceSensor", "BumpSensor", "DriveLayout", "Wheels",
+    "TwoWheel", "FourWheel", "Robot", "MotorDirection", "MotorRecord", "ServoRecord", "motor_record",
+    "servo_record", "is_attached", "seed_noise", "reset_mock_state", "Contact", "ContactEvent",
+    "VirtualClock", "Simulator", "TimelineSample", "ObjectState", "Board", "BoardError", "LiveView",
+    "RunResult", "SweepResult", "SweepRun", "load_board", "param", "params", "replay_html", "run",
+    "save_replay", "scoring", "sweep", "trace", "virtual_time",
 ]

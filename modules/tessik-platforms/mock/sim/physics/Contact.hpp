@@ -36,6 +36,8 @@ struct WallContact {
     float toX = 0.0f;
     float toY = 0.0f;
     float depth = 0.0f;  // cm the footprint reaches into the wall; 0 or less when it only touches
+    // The object touched (its index in world.objects), with `wall` -1; -1 for a wall.
+    int object = -1;
 };
 
 struct ContactEvent {
@@ -43,6 +45,7 @@ struct ContactEvent {
     float x = 0.0f;     // world cm, as WallContact
     float y = 0.0f;
     int wall = 0;  // as WallContact
+    int object = -1;  // as WallContact
 };
 
 // The walls the footprint at `pose` touches, by wall index (at most kMaxContacts), into

@@ -58,6 +58,9 @@ struct DriveConfig {
     float ticksPerSecondPerBemf = 1.0f;  // encoder ticks per second of one BEMF unit
     float viscousFriction = 0.5f;        // 1/s
     float coulombFriction = 1.0f;        // rad/s^2; also the static-friction threshold
+    // Coefficient of friction between the footprint's outline and a wall: how much of a
+    // slide along a wall the push into it holds back (none at 0).
+    float wallFriction = 0.3f;
     float bemfNoiseScale = 0.0f;         // BEMF units per noise sample; <= 0 keeps readings exact
 
     SimWorld world;

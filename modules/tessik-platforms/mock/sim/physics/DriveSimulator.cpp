@@ -44,6 +44,7 @@ DriveSimulator::DriveSimulator(DriveConfig configuration)
       imuModel(config.seed) {
     state.contacts.reserve(kMaxContacts);
     nearWalls.reserve(64);
+    resetObjects();
     if (!config.startPoses.empty()) {
         placeAt(config.startPoses.front().pose);
     } else {
@@ -59,17 +60,20 @@ void DriveSimulator::placeAt(const SimPose& where) {
 void DriveSimulator::setWorld(SimWorld world) {
     config.world = std::move(world);
     wallGeometry = WallGeometry(config.world);
+    contactMotion.reset();
+    resetObjects();
     updateContacts(false);
 }
 
-void DriveSimulator::updateContacts(bool afterStep) {
+void DriveSimulator::updateContacts(bool afterStep, bool startsLogged) {
     const bool wasTouching = touching();
     findContacts(state.pose, config, wallGeometry, nearWalls, state.contacts);
-    if (afterStep && !wasTouching && touching()) {
+    addObjectContacts();
+    if (afterStep && !startsLogged && !wasTouching && touching()) {
         const WallContact& first = *std::max_element(
             state.contacts.begin(), state.contacts.end(),
             [](const WallContact& a, const WallContact& b) { return a.depth < b.depth; });
-        state.contactLog.record({state.time, first.x, first.y, first.wall});
+        state.contactLog.record({state.time, first.x, first.y, first.wall, first.object});
     }
 }
 
@@ -173,11 +177,18 @@ std::int32_t DriveSimulator::motorBemf(std::uint8_t port) {
 }
 
 std::optional<std::uint16_t> DriveSimulator::analogValue(std::uint8_t port) {
-    const auto signal = sensorSignal(config, wallGeometry, state.pose, port);
+    std::optional<float> signal = sensorSignal(config, wallGeometry, state.pose, port);
     if (!signal) {
         return std::nullopt;
     }
-    return toReading(*signal + sensorNoiseSample(config.sensors.at(port)));
+    const SensorMount& mount = config.sensors.at(port);
+    if (!objectWalls.empty() && mount.kind == SensorKind::DistanceSensor) {
+        // Objects block the ray as walls do.
+        const float reach = std::min(distanceReach(config, wallGeometry, state.pose, mount),
+                                     distanceReach(config, objectWalls, state.pose, mount));
+        signal = distanceCurve(reach, mount.range);
+    }
+    return toReading(*signal + sensorNoiseSample(mount));
 }
 
 float DriveSimulator::sensorNoiseSample(const SensorMount& mount) {
@@ -193,7 +204,9 @@ std::optional<bool> DriveSimulator::digitalValue(std::uint8_t port) {
     if (bumper == config.bumpers.end()) {
         return std::nullopt;
     }
-    return bumperTouches(config, bumper->second, state.pose, state.contacts, wallGeometry, nearWalls);
+    return bumperTouches(config, bumper->second, state.pose, state.contacts, wallGeometry, nearWalls) ||
+           (!objectWalls.empty() &&
+            bumperTouches(config, bumper->second, state.pose, state.contacts, objectWalls, nearWalls));
 }
 
 }  // namespace tessik::sim

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "sim/physics/Contact.hpp"
+#include "sim/physics/ContactMotion.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/ImuModel.hpp"
+#include "sim/physics/ObjectBodies.hpp"
+#include "sim/physics/ObjectState.hpp"
 #include "sim/physics/PositionControl.hpp"
 #include "sim/physics/SimPose.hpp"
 #include "sim/physics/Trail.hpp"
@@ -37,6 +40,7 @@ struct DriveState {
     std::vector<WallContact> contacts;  // the walls the footprint touches now, by wall index
     ContactLog contactLog;              // the starts of contact so far
     PositionMoves moves{};              // position moves, by motor port
+    std::vector<ObjectState> objects;   // by index in world.objects
 };
 
 // Not thread-safe: the mock hardware state makes every call under its simulator mutex.
@@ -80,6 +84,8 @@ public:
     // A new world (config.world), with its walls prepared anew.
     void setWorld(SimWorld world);
     const WallGeometry& walls() const { return wallGeometry; }
+    // The objects' outlines where they are now, as thin walls (see Contact.hpp's WallContact::object).
+    const WallGeometry& objectOutlines() const { return objectWalls; }
 
     // Contact with walls, as of the last step or placement (see Contact.hpp).
     bool touching() const { return !state.contacts.empty(); }
@@ -98,11 +104,28 @@ public:
 private:
     // The wheel driven by `port`, if any: the lowest-numbered one wins.
     std::optional<std::size_t> wheelOfPort(std::uint8_t port) const;
-    // Finds the contacts of the current pose; a step counts a start of contact.
-    void updateContacts(bool afterStep);
+    // Finds the contacts of the current pose. Unless the step logged its own starts of
+    // contact on the way, a step that ends touching a wall after touching none counts as one.
+    void updateContacts(bool afterStep, bool startsLogged = false);
+    // Puts every object of the world at its start, at rest.
+    void resetObjects();
+    // Whether the step from `from` to `to` must go through the rigid world for the objects'
+    // sake: one moves, or the robot's way comes near one.
+    bool objectsInPlay(const SimPose& from, const SimPose& to) const;
+    // The objects' outlines as walls, for contacts and sensors, after they moved.
+    void refreshObjectWalls();
+    // The objects the footprint touches now, after the walls in state.contacts.
+    void addObjectContacts();
 
     WallGeometry wallGeometry;
     std::vector<std::uint32_t> nearWalls;  // scratch for wall queries
+    ContactMotion contactMotion;           // steps that come near a wall or an object
+    ObjectBodies objectBodies;             // the objects in contactMotion's world
+    WallGeometry objectWalls;              // every object's outline, as walls
+    std::vector<int> objectOfWall;         // the object of each of objectWalls' walls
+    std::vector<SimPose> outlinedAt;       // the objects' poses objectWalls was built at
+    std::vector<WallContact> objectContacts;  // scratch
+    std::vector<ContactStart> contactStarts;  // scratch for a step's starts of contact
 
     // One draw of the noise on a reading of the sensor `mount` (reading counts).
     float sensorNoiseSample(const SensorMount& mount);

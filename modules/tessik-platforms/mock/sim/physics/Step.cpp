@@ -1,11 +1,11 @@
-// The simulation step: wheel dynamics, drive kinematics and the move through the world.
+// The simulation step: wheel dynamics, drive kinematics and the move through the world:
+// exactly as the wheels say where no wall is near, as a rigid body among walls where one is.
 
 #include <algorithm>
 #include <cmath>
 
 #include "sim/physics/DriveSimulator.hpp"
 #include "sim/physics/PositionControl.hpp"
-#include "sim/physics/SegmentMotion.hpp"
 #include "sim/physics/WheelModel.hpp"
 
 namespace tessik::sim {
@@ -57,15 +57,38 @@ void DriveSimulator::step(float dt) {
     settlePositionMoves(state, config, dt);
 
     const BodyRates body = bodyRates(config, state.wheelRate);
-    state.yawRate = body.yaw;
     const SimPose target =
         composePose(state.pose, body.forward * 100.0f * dt, body.lateral * 100.0f * dt, body.yaw * dt);
-    state.pose = wallGeometry.empty() ? target : simulateSegment(state.pose, target, config, wallGeometry, nearWalls);
+    const bool still = target.x == state.pose.x && target.y == state.pose.y && target.heading == state.pose.heading;
+    contactStarts.clear();
+    const bool clear = wallGeometry.empty() || still || sweepClear(state.pose, target, config, wallGeometry, nearWalls);
+    if (clear && !objectsInPlay(state.pose, target)) {
+        state.pose = target;
+        state.yawRate = body.yaw;
+    } else {
+        objectBodies.use(config.world.objects, state.objects, state.time);
+        const MoveResult moved = contactMotion.move(state.pose, {body.forward * 100.0f, body.lateral * 100.0f, body.yaw},
+                                                    dt, config, config.world, wallGeometry, touching(), contactStarts,
+                                                    &objectBodies);
+        state.pose = moved.pose;
+        // The turn the body made, walls and all, is what a gyro feels.
+        state.yawRate = moved.turn / dt;
+        for (const ContactStart& start : contactStarts) {
+            const bool object = isObjectTag(start.wall);
+            state.contactLog.record({state.time + static_cast<double>(start.after), start.x, start.y,
+                                     object ? -1 : start.wall,
+                                     object ? static_cast<int>(objectOfTag(start.wall)) : -1});
+        }
+        if (!config.world.objects.empty()) {
+            objectBodies.read(contactMotion.world());
+            refreshObjectWalls();
+        }
+    }
     state.time += static_cast<double>(dt);
     state.distance +=
         std::hypot(static_cast<double>(state.pose.x) - before.x, static_cast<double>(state.pose.y) - before.y);
     state.trail.push(state.pose);
-    updateContacts(true);
+    updateContacts(true, !contactStarts.empty());
     imuModel.update(before, state.pose, dt);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The simulated world: an optional rectangular arena and a list of walls and floor
-// lines, and the wall segments that motion and distance sensors test against.
+// The simulated world: an optional rectangular arena, a list of walls and floor lines,
+// the objects on its floor, and the wall segments that motion and distance sensors test against.
 
 #include <cstdint>
 #include <vector>
+
+#include "sim/physics/WorldObject.hpp"
 
 namespace tessik::sim {
 
@@ -26,6 +28,7 @@ struct SimWorld {
     float width = 0.0f;   // cm along x; with height > 0 the arena (0,0)-(width,height) is walled in
     float height = 0.0f;  // cm along y
     std::vector<WorldShape> shapes;
+    std::vector<WorldObject> objects{};  // boxes, cylinders and moving obstacles
 };
 
 // Every wall as zero-thickness segments, in shape order: a thin wall as itself, a

@@ -91,6 +91,7 @@ std::vector<RangedNumber> robotNumbers(const DriveConfig& robot) {
     static constexpr Range kViscous{"viscous_friction", "1/s", 0.0f, 1e3f};
     static constexpr Range kCoulomb{"coulomb_friction", "rad/s^2", 0.0f, 1e4f};
     static constexpr Range kBemfNoise{"bemf_noise", "BEMF units", 0.0f, 1e4f};
+    static constexpr Range kWallFriction{"wall_friction", "coefficient", 0.0f, 10.0f};
     return {
         {kWheelRadius, robot.wheelRadius},       {kTrackWidth, robot.trackWidth},
         {kWheelBase, robot.wheelBase},           {kFootprintWidth, robot.footprintWidth},
@@ -99,7 +100,33 @@ std::vector<RangedNumber> robotNumbers(const DriveConfig& robot) {
         {kTimeConstant, robot.motorTimeConstant}, {kRadPerTick, robot.radPerTick},
         {kTicksPerBemf, robot.ticksPerSecondPerBemf}, {kViscous, robot.viscousFriction},
         {kCoulomb, robot.coulombFriction},       {kBemfNoise, robot.bemfNoiseScale},
+        {kWallFriction, robot.wallFriction},
     };
+}
+
+// Objects a small robot can push or meet: from a marble to a 10 m crate, a feather to a
+// tonne, floor friction up to rubber on concrete's, no faster than the fastest robot.
+std::vector<RangedNumber> objectNumbers(const WorldObject& object) {
+    static constexpr Range kX{"x", "cm", -1e5f, 1e5f};
+    static constexpr Range kY{"y", "cm", -1e5f, 1e5f};
+    static constexpr Range kObjectHeading{"heading", "rad", -kTurn, kTurn};
+    static constexpr Range kLength{"length", "cm", 1.0f, 1000.0f};
+    static constexpr Range kWidth{"width", "cm", 1.0f, 1000.0f};
+    static constexpr Range kDiameter{"diameter", "cm", 1.0f, 1000.0f};
+    static constexpr Range kMass{"mass", "kg", 0.001f, 1000.0f};
+    static constexpr Range kFriction{"friction", "", 0.0f, 2.0f};
+    static constexpr Range kSpeed{"speed", "cm/s", 0.0f, 1000.0f};
+    std::vector<RangedNumber> numbers{{kX, object.start.x}, {kY, object.start.y}, {kObjectHeading, object.start.heading}};
+    if (object.shape == ObjectShape::Cylinder) {
+        numbers.push_back({kDiameter, object.width});
+    } else {
+        numbers.push_back({kLength, object.length});
+        numbers.push_back({kWidth, object.width});
+    }
+    numbers.push_back({kMass, object.mass});
+    numbers.push_back({kFriction, object.friction});
+    numbers.push_back({kSpeed, object.speed});
+    return numbers;
 }
 
 void checkPose(const SimPose& pose) {
@@ -119,6 +146,20 @@ void checkShape(const WorldShape& shape) {
     requireWithin(shape.thickness, kThickness, fmt::format("{} thickness", what));
 }
 
+void checkObject(const WorldObject& object) {
+    if (object.shape != ObjectShape::Box && object.shape != ObjectShape::Cylinder) {
+        refuse(fmt::format("unknown object shape {}", static_cast<int>(object.shape)));
+    }
+    const std::string_view what = object.shape == ObjectShape::Cylinder ? "cylinder" : "box";
+    for (const RangedNumber& number : objectNumbers(object)) {
+        requireWithin(number.value, number.range, fmt::format("{} {}", what, number.range.name));
+    }
+    for (const PathPoint& point : object.path) {
+        requireWithin(point.x, kWorldCoordinate, fmt::format("{} path point", what));
+        requireWithin(point.y, kWorldCoordinate, fmt::format("{} path point", what));
+    }
+}
+
 void checkWorld(const SimWorld& world) {
     requireWithin(world.width, kWorldSize, "arena width");
     requireWithin(world.height, kWorldSize, "arena height");
@@ -129,6 +170,9 @@ void checkWorld(const SimWorld& world) {
     }
     for (const WorldShape& shape : world.shapes) {
         checkShape(shape);
+    }
+    for (const WorldObject& object : world.objects) {
+        checkObject(object);
     }
 }
 

@@ -32,10 +32,14 @@ struct RangedNumber {
 
 // Every number of a robot description with its range, in the keyword order of sim.Robot.
 std::vector<RangedNumber> robotNumbers(const DriveConfig& robot);
+// Every number of an object with its range, in the keyword order of sim.Box or sim.Cylinder.
+std::vector<RangedNumber> objectNumbers(const WorldObject& object);
 
 void checkPose(const SimPose& pose);
 void checkShape(const WorldShape& shape);
-void checkWorld(const SimWorld& world);
+// Its numbers (see objectNumbers) and every point of its path (cm, -100000 to 100000).
+void checkObject(const WorldObject& object);
+void checkWorld(const SimWorld& world);  // the arena, every shape and every object
 void checkWheels(const WheelLayout& wheels);
 void checkSensor(const SensorPlacement& sensor);
 void checkSensors(const std::vector<SensorPlacement>& sensors);  // each, and one sensor per port

@@ -30,6 +30,9 @@ constexpr const char* kBodyEdge = "#c0392b";
 constexpr const char* kSensor = "#d62728";
 constexpr const char* kContact = "#e6194b";
 constexpr const char* kInk = "#333333";
+constexpr const char* kObjectFill = "#4e79a7";
+constexpr const char* kObjectEdge = "#2a4a6b";
+constexpr const char* kMoverFill = "#9467bd";
 
 constexpr float kMinLineHalfWidth = 0.75f;  // the line sensors' own floor
 constexpr float kThinWallWidth = 1.0f;      // cm drawn for a wall of no thickness
@@ -151,6 +154,50 @@ void addWall(Picture& picture, const WorldShape& wall) {
                                      {wall.x2 - nx, wall.y2 - ny},
                                      {wall.x1 - nx, wall.y1 - ny}},
                                     kWallFill, kWallEdge, 0.3f));
+}
+
+// A moving obstacle's route, dashed: from its start through its path and back.
+void addRoute(Picture& picture, const WorldObject& object) {
+    std::vector<Point> points{{object.start.x, object.start.y}};
+    for (const PathPoint& p : object.path) {
+        points.push_back({p.x, p.y});
+    }
+    Mark route = shape(MarkKind::Polygon, "route", std::move(points));
+    route.stroke = kMoverFill;
+    route.strokeWidth = 0.5f;
+    route.dashed = true;
+    picture.marks.push_back(std::move(route));
+}
+
+// Where an object went, and the object where it is now on top.
+void addObject(Picture& picture, const WorldObject& object, const ObjectState& now) {
+    std::vector<Point> track;
+    for (const SimPose& pose : thinned(now.track.poses(), kMaxTrailPoints)) {
+        track.push_back({pose.x, pose.y});
+    }
+    track.push_back({now.pose.x, now.pose.y});
+    if (track.size() > 2 || (track.size() == 2 && (track[0].x != track[1].x || track[0].y != track[1].y))) {
+        Mark path = polyline("object-path", std::move(track), kObjectEdge, 0.5f);
+        path.rounded = true;
+        picture.marks.push_back(std::move(path));
+    }
+    const char* fill = object.moving() ? kMoverFill : kObjectFill;
+    if (object.shape == ObjectShape::Cylinder) {
+        Mark body = circle("object", {now.pose.x, now.pose.y}, object.width * 0.5f, fill, kObjectEdge, 0.4f);
+        body.opacity = 0.8f;
+        picture.marks.push_back(std::move(body));
+        return;
+    }
+    const float c = std::cos(now.pose.heading);
+    const float s = std::sin(now.pose.heading);
+    auto corner = [&](float along, float across) {
+        return Point{now.pose.x + c * along - s * across, now.pose.y + s * along + c * across};
+    };
+    const float l = object.length * 0.5f;
+    const float w = object.width * 0.5f;
+    Mark body = polygon("object", {corner(l, w), corner(-l, w), corner(-l, -w), corner(l, -w)}, fill, kObjectEdge, 0.4f);
+    body.opacity = 0.8f;
+    picture.marks.push_back(std::move(body));
 }
 
 // The start pose and the finite poses of the trail, thinned.
@@ -298,6 +345,14 @@ Picture buildPicture(const DriveConfig& config, const PictureRun& run) {
             addWall(picture, shape);
         }
     }
+    for (const WorldObject& object : world.objects) {
+        if (object.moving()) {
+            addRoute(picture, object);
+        }
+    }
+    for (std::size_t i = 0; i < world.objects.size() && i < run.objects.size(); ++i) {
+        addObject(picture, world.objects[i], run.objects[i]);
+    }
     const SimPose start = config.startPoses.empty() ? SimPose{} : config.startPoses.front().pose;
     const std::vector<Point> trail = trailPoints(start, run.trail);
     std::vector<Point> contacts;
@@ -423,7 +478,9 @@ Picture buildPicture(const DriveConfig& config, const PictureRun& run) {
                                   std::max(run.steps, run.trail.size()), run.pose.x, run.pose.y,
                                   run.pose.heading * 180.0f / std::numbers::pi_v<float>);
     if (!contacts.empty()) {
-        picture.caption += fmt::format(", {} wall contacts", run.contacts.size());
+        // The count includes objects touched, where the world has any.
+        picture.caption += fmt::format(", {} {}", run.contacts.size(),
+                                       config.world.objects.empty() ? "wall contacts" : "contacts");
     }
     return picture;
 }

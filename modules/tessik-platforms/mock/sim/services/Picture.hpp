@@ -1,7 +1,7 @@
 #pragma once
 // What a picture of a simulation shows, as plain marks in world coordinates (cm, y up):
 // the arena with a grid, axes in cm and a scale bar, the floor lines, the walls, the
-// trail coloured by time, the wall contacts, the robot's footprint and sensors at its
+// objects with the paths they took (and a moving obstacle's route), the trail coloured by time, the wall contacts, the robot's footprint and sensors at its
 // pose, and the start marker on top. Writers (SVG here, PNG in the bindings) only draw
 // the marks.
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/physics/DriveConfig.hpp"
+#include "sim/physics/ObjectState.hpp"
 #include "sim/physics/SimPose.hpp"
 
 namespace tessik::sim {
@@ -31,7 +32,7 @@ enum class TextAnchor : std::uint8_t { Start, Middle, End };
 
 struct Mark {
     MarkKind kind = MarkKind::Polyline;
-    // What it shows: arena, grid, line, wall, trail, contact, footprint, heading, pose,
+    // What it shows: arena, grid, line, wall, route, object-path, object, trail, contact, footprint, heading, pose,
     // sensor, ray, bumper, start, axis, scale, legend.
     std::string role;
     std::vector<Point> points;
@@ -87,6 +88,7 @@ struct PictureRun {
     SimPose pose;                 // where the robot is now
     std::vector<Point> contacts;  // where the robot touched a wall
     double seconds = -1.0;        // simulated time the trail covers; negative when unknown
+    std::vector<ObjectState> objects{};  // as the simulator has them, in world.objects order
 };
 
 // Coordinates that are not finite or lie beyond 1e30 cm (a runaway robot) are left out;

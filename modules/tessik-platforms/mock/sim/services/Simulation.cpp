@@ -199,6 +199,10 @@ std::vector<ContactEvent> Simulation::contactEvents() const {
     return lockedValue([&](DriveSimulator& sim) { return sim.state.contactLog.events(); });
 }
 
+std::vector<ObjectState> Simulation::objects() const {
+    return lockedValue([&](DriveSimulator& sim) { return sim.state.objects; });
+}
+
 double Simulation::time() const {
     return lockedValue([&](DriveSimulator& sim) { return sim.state.time; });
 }
@@ -219,6 +223,7 @@ Picture Simulation::picture() const {
         run.steps = sim.state.trail.steps();
         run.pose = sim.pose();
         run.seconds = sim.state.time;
+        run.objects = sim.state.objects;
         for (const ContactEvent& event : sim.state.contactLog.events()) {
             run.contacts.push_back({event.x, event.y});
         }

@@ -17,6 +17,7 @@
 #include "sim/physics/Contact.hpp"
 #include "sim/physics/DriveConfig.hpp"
 #include "sim/physics/DriveSimulator.hpp"
+#include "sim/physics/ObjectState.hpp"
 #include "sim/physics/SimPose.hpp"
 #include "sim/services/Picture.hpp"
 #include "sim/services/ScriptedInputs.hpp"
@@ -65,6 +66,8 @@ public:
     std::uint64_t contactCount() const;
     double distance() const;  // cm the pose point moved, summed step by step
     std::vector<ContactEvent> contactEvents() const;  // the newest kMaxContactEvents, oldest first
+    // The objects of the world as they are now, in world.objects order.
+    std::vector<ObjectState> objects() const;
     double time() const;  // simulated s since the simulator was made: the time scripted inputs wait for
 
     // What happened over the simulated time stepped so far (see Timeline).

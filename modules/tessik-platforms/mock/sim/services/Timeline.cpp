@@ -1,5 +1,6 @@
 #include "sim/services/Timeline.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -63,6 +64,10 @@ TimelineSample takeSample(DriveSimulator& simulator, const ScriptedInputs& input
     const std::uint32_t digital = digitalState(simulator, inputs);
     s.digitalKnown = static_cast<std::uint16_t>(digital >> kDigitalPorts);
     s.digitalValues = static_cast<std::uint16_t>(digital);
+    s.objects.reserve(simulator.state.objects.size());
+    for (const ObjectState& object : simulator.state.objects) {
+        s.objects.push_back(object.pose);
+    }
     const DriveConfig& robot = simulator.config;
     // The simulator's own wall index: building one per sample would cost more than the
     // steps between samples in a world of many walls.
@@ -75,6 +80,9 @@ TimelineSample takeSample(DriveSimulator& simulator, const ScriptedInputs& input
         std::optional<std::uint16_t> reading;
         if (mount.kind == SensorKind::DistanceSensor) {
             out.reach = distanceReach(robot, walls, s.pose, mount);  // one ray for the reach and the reading
+            if (!simulator.objectOutlines().empty()) {
+                out.reach = std::min(out.reach, distanceReach(robot, simulator.objectOutlines(), s.pose, mount));
+            }
             reading = distanceReading(out.reach, mount.range);
         } else {
             reading = sensorReading(robot, walls, s.pose, port);

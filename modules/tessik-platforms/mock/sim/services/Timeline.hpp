@@ -1,7 +1,8 @@
 #pragma once
 // What an attached simulator did over simulated time, for replays: the pose, the motor
-// commands and wheel rates, the encoders, the IMU's heading, the digital inputs and what
-// every mounted sensor reads, sampled at regular simulated times and at every event.
+// commands and wheel rates, the encoders, the IMU's heading, the digital inputs, what
+// every mounted sensor reads and where each object is, sampled at regular simulated times
+// and at every event.
 //
 // Memory is bounded: samples are taken every `interval` seconds (first every step of the
 // state's 0.05 s cap or less), and when kMaxSamples are held every second regular one is
@@ -46,6 +47,7 @@ struct TimelineSample {
     bool placed = false;                            // the robot was put down here: no travel from the last sample
     bool event = false;                             // taken for what happened, not by the interval
     std::array<SensorSample, kTimelinePorts> sensors{};
+    std::vector<SimPose> objects{};  // each object's centre and heading, in world.objects order
 };
 
 class Timeline {

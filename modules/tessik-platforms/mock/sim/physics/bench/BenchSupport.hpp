@@ -27,6 +27,9 @@ inline constexpr int kLeftPercent = 30;
 inline constexpr int kRightPercent = 70;
 inline constexpr std::uint8_t kLeftSensor = 0;
 inline constexpr std::uint8_t kRightSensor = 1;
+inline constexpr float kStep = 0.02f;  // s, a 50 Hz control loop
+
+inline volatile unsigned gSink = 0;  // results land here so the optimiser keeps the work
 
 enum class Walls {
     Thick,  // 20-60 cm long, 2-5 cm thick
@@ -60,6 +63,27 @@ inline DriveConfig circlingRobot(int count, Walls kind) {
         if (std::hypot(x - centreX, y - centreY) - reach > clear && std::hypot(x2 - centreX, y2 - centreY) - reach > clear) {
             robot.world.shapes.push_back({ShapeKind::Wall, x, y, x2, y2, thickness});
         }
+    }
+    return robot;
+}
+
+// The circling robot among 10 thick walls, four of them set round its circle so that
+// the footprint's outer corners (29.5 cm from the circle's centre) brush them: a contact
+// with a wall about once a second, the rest of the time in the open.
+inline DriveConfig brushingRobot() {
+    DriveConfig robot = circlingRobot(6, Walls::Thick);
+    constexpr float kFace = 29.3f;  // cm from the circle's centre
+    constexpr float kThickness = 3.0f;
+    constexpr float kLength = 20.0f;
+    for (int i = 0; i < 4; ++i) {
+        const float angle = 0.7853982f + 1.5707964f * static_cast<float>(i);
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        const float x = kArenaWidth / 2 + (kFace + kThickness / 2) * c;
+        const float y = kArenaHeight / 2 + (kFace + kThickness / 2) * s;
+        robot.world.shapes.push_back(
+            {ShapeKind::Wall, x + s * kLength / 2, y - c * kLength / 2, x - s * kLength / 2, y + c * kLength / 2,
+             kThickness});
     }
     return robot;
 }

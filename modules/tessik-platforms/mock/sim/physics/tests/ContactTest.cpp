@@ -5,6 +5,7 @@
 
 #include "SimTestSupport.hpp"
 #include "sim/physics/Contact.hpp"
+#include "sim/physics/ContactMotion.hpp"
 #include "sim/physics/DriveSimulator.hpp"
 
 namespace {
@@ -110,7 +111,8 @@ TEST(ContactTest, StepsCountEachStartOfContactAndPlacingCountsNone) {
     ASSERT_EQ(sim.state.contactLog.count(), 2u);
     const auto events = sim.state.contactLog.events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_NEAR(events[0].time, 0.4, 1e-6) << "the fourth step forward reaches the wall";
+    // Timed by the engine's internal step in which the touch begins.
+    EXPECT_NEAR(events[0].time, 0.4, kInternalStep) << "the fourth step forward reaches the wall";
     EXPECT_LT(events[0].time, events[1].time);
     EXPECT_EQ(events[0].wall, 1);
     EXPECT_NEAR(events[0].x, 60, kContactTolerance);

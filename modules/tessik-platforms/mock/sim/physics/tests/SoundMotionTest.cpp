@@ -119,14 +119,53 @@ bool properlyCross(Point a, Point b, Point c, Point d) {
     return ((abc > 0 && abd < 0) || (abc < 0 && abd > 0)) && ((cda > 0 && cdb < 0) || (cda < 0 && cdb > 0));
 }
 
-// Whether the footprint's centre went through a wall's outline between two poses.
+// Whether the footprint's centre went through a wall's outline between two poses. Its
+// way is taken as the chord, unless it could have gone round the end of a side it
+// crosses: a way no longer than `reach` passes only points whose distances to both
+// poses sum to no more than that.
 bool crossedAWall(const SimPose& before, const SimPose& after, const DriveConfig& robot,
-                  const std::vector<WorldShape>& segments) {
+                  const std::vector<WorldShape>& segments, float reach) {
     const FootprintBox a = footprintBox(before, robot);
     const FootprintBox b = footprintBox(after, robot);
+    auto within = [&](float x, float y) {
+        return std::hypot(x - a.centerX, y - a.centerY) + std::hypot(x - b.centerX, y - b.centerY) <= reach;
+    };
     return std::any_of(segments.begin(), segments.end(), [&](const WorldShape& s) {
-        return properlyCross({a.centerX, a.centerY}, {b.centerX, b.centerY}, {s.x1, s.y1}, {s.x2, s.y2});
+        return properlyCross({a.centerX, a.centerY}, {b.centerX, b.centerY}, {s.x1, s.y1}, {s.x2, s.y2}) &&
+               !within(s.x1, s.y1) && !within(s.x2, s.y2);
     });
+}
+
+// The most the footprint's centre can travel in a step of `dt` s at the wheels' rates
+// (cm): no drive moves faster than its fastest wheel's rim, sideways too on four wheels,
+// nor turns faster than that rim round half its track; with a margin for the pushes of
+// contacts.
+float centreReach(const DriveSimulator& sim, float dt) {
+    const DriveConfig& robot = sim.config;
+    float fastest = 0;
+    for (const float rate : sim.state.wheelRate) {
+        fastest = std::max(fastest, std::fabs(rate));
+    }
+    const float rim = robot.wheelRadius * fastest;  // m/s
+    const float turn = 2 * rim / std::max(std::min(robot.trackWidth, robot.wheelBase), 1e-4f);
+    const float speed = std::numbers::sqrt2_v<float> * rim * 100 + turn * std::hypot(robot.pivotX, robot.pivotY);
+    return 1.5f * speed * dt + 1;
+}
+
+// Where the wheels alone would have taken the pose point in a step of `dt` s, from their
+// rates after it (the drive's kinematics, written out here as the oracle).
+SimPose wheelsAlone(const DriveSimulator& sim, const SimPose& from, float dt) {
+    const DriveConfig& r = sim.config;
+    const auto& w = sim.state.wheelRate;
+    float forward = r.wheelRadius * (w[0] + w[1]) / 2;
+    float lateral = 0;
+    float yaw = r.wheelRadius / std::max(r.trackWidth, 1e-4f) * (w[1] - w[0]);
+    if (r.layout == DriveLayout::FourWheel) {
+        forward = r.wheelRadius * (w[0] + w[1] + w[2] + w[3]) / 4;
+        lateral = r.wheelRadius * (w[0] - w[1] - w[2] + w[3]) / 4;
+        yaw = r.wheelRadius * (w[1] - w[0] - w[2] + w[3]) / ((std::max(r.wheelBase, 1e-4f) + std::max(r.trackWidth, 1e-4f)) * 2);
+    }
+    return composePose(from, forward * 100 * dt, lateral * 100 * dt, yaw * dt);
 }
 
 struct WorldCase {
@@ -199,7 +238,9 @@ void command(Random& random, DriveSimulator& sim) {
     }
 }
 
-// About 25,000 steps per world kind.
+// About 25,000 steps per world kind. Besides: a step the wheels alone would have taken
+// well into a wall (turning little, so the chord stands for its way) is a contact; and the
+// yaw rate the gyro reads is the turn the body made.
 TEST_P(SoundMotionTest, NoStepEndsInAWallOrPassesThroughOne) {
     const WorldCase& c = GetParam();
     Random random(static_cast<std::uint32_t>(std::hash<std::string>{}(c.name)));
@@ -221,14 +262,25 @@ TEST_P(SoundMotionTest, NoStepEndsInAWallOrPassesThroughOne) {
                 command(random, sim);
             }
             const SimPose before = sim.pose();
-            sim.step(random.chance(0.05f) ? random.real(0.05f, 0.3f) : random.real(0.001f, 0.05f));
+            const bool touchedBefore = sim.touching();
+            const auto startsBefore = sim.state.contactLog.count();
+            const float dt = random.chance(0.05f) ? random.real(0.05f, 0.3f) : random.real(0.001f, 0.05f);
+            sim.step(dt);
             const SimPose after = sim.pose();
+            const SimPose free = wheelsAlone(sim, before, dt);
+            if (std::fabs(wrapAngle(free.heading - before.heading)) < 0.2f && deepest(free, robot, walls) > 0.1f) {
+                ASSERT_TRUE(touchedBefore || sim.touching() || sim.state.contactLog.count() > startsBefore)
+                    << "step " << step << ": a wall stopped the robot and left no trace";
+            }
+            // Up to whole turns, which the heading cannot show.
+            ASSERT_NEAR(wrapAngle(sim.yawRate() * dt - wrapAngle(after.heading - before.heading)), 0, 2e-4f)
+                << "step " << step;
             ASSERT_LE(deepest(after, robot, walls), kAllowedOverlap)
                 << "step " << step << " from (" << before.x << ", " << before.y << ", " << before.heading << ") to ("
                 << after.x << ", " << after.y << ", " << after.heading << ")";
             // The centre's chord stands for its way only while the step turns little.
             ASSERT_FALSE(std::fabs(wrapAngle(after.heading - before.heading)) < 0.2f &&
-                         crossedAWall(before, after, robot, segments))
+                         crossedAWall(before, after, robot, segments, centreReach(sim, dt)))
                 << "step " << step << " from (" << before.x << ", " << before.y << ", " << before.heading << ") to ("
                 << after.x << ", " << after.y << ", " << after.heading << ") robot " << robot.footprintLength << " x "
                 << robot.footprintWidth << " pivot " << robot.pivotX << ", " << robot.pivotY;

@@ -6,6 +6,7 @@
 
 #include "SimTestSupport.hpp"
 #include "sim/physics/DriveSimulator.hpp"
+#include "sim/physics/RigidWorld.hpp"
 
 namespace {
 
@@ -183,8 +184,9 @@ TEST(StepTest, DrivingIntoTheArenaWallStopsAtIt) {
     for (int i = 0; i < 40; ++i) {
         sim.step(0.05f);
     }
-    EXPECT_FLOAT_EQ(sim.state.pose.x, 90);
-    EXPECT_EQ(sim.state.pose.heading, 0.0f);
+    // Flush, to the engine's contact skin.
+    EXPECT_NEAR(sim.state.pose.x, 90, kSkin);
+    EXPECT_NEAR(sim.state.pose.heading, 0.0f, 1e-5);
     EXPECT_EQ(sim.state.trail.size(), 40u);
 }
 

@@ -92,7 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"HugeTickScale", [](DriveConfig& c) { c.ticksPerSecondPerBemf = 3e38f; },
                   "ticks_per_second_per_bemf must be from 0.001 to 1000 ticks/s per BEMF unit (got 3e+38)"},
         BadConfig{"StartPose", [](DriveConfig& c) { c.startPoses.push_back({"start", {0, 0, kInf}}); },
-                  "pose heading must be from -6.2832 to 6.2832 rad (got inf)"}),
+                  "pose heading must be from -6.2832 to 6.2832 rad (got inf)"},
+        BadConfig{"WeightlessBox", [](DriveConfig& c) { c.world.objects.push_back({.mass = 0}); },
+                  "box mass must be from 0.001 to 1000 kg (got 0)"},
+        BadConfig{"CylinderOfNoSize", [](DriveConfig& c) {
+                      c.world.objects.push_back({.shape = ObjectShape::Cylinder, .width = kNan});
+                  }, "cylinder diameter must be from 1 to 1000 cm (got nan)"},
+        BadConfig{"PathPointFarOut", [](DriveConfig& c) { c.world.objects.push_back({.path = {{0, 2e5f}}}); },
+                  "box path point must be from -100000 to 100000 cm (got 200000)"},
+        BadConfig{"ObjectShape", [](DriveConfig& c) {
+                      c.world.objects.push_back({.shape = static_cast<ObjectShape>(7)});
+                  }, "unknown object shape 7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigCheckTest, DefaultsAndLimitValuesAreAccepted) {
@@ -178,7 +188,7 @@ constexpr float DriveConfig::*kRobotFields[] = {
     &DriveConfig::footprintWidth,  &DriveConfig::footprintLength, &DriveConfig::pivotX,
     &DriveConfig::pivotY,          &DriveConfig::maxWheelRate,    &DriveConfig::motorTimeConstant,
     &DriveConfig::radPerTick,      &DriveConfig::ticksPerSecondPerBemf, &DriveConfig::viscousFriction,
-    &DriveConfig::coulombFriction, &DriveConfig::bemfNoiseScale};
+    &DriveConfig::coulombFriction, &DriveConfig::bemfNoiseScale, &DriveConfig::wallFriction};
 
 // Each number of a robot, set alone to each end of its range, is accepted; just past
 // either end it is refused with its name, unit and range.
@@ -204,6 +214,47 @@ TEST(ConfigCheckTest, EveryRobotNumberHasARangeWithItsUnit) {
                 const std::string message = e.what();
                 EXPECT_EQ(message.rfind(std::string(range.name) + " must be from ", 0), 0u) << message;
                 EXPECT_NE(message.find(std::string(range.unit)), std::string::npos) << message;
+            }
+        }
+    }
+}
+
+// Each shape's numbers in objectNumbers order, so the test can set each in turn.
+using ObjectField = void (*)(WorldObject&, float);
+const ObjectField kBoxFields[] = {
+    [](WorldObject& o, float v) { o.start.x = v; },     [](WorldObject& o, float v) { o.start.y = v; },
+    [](WorldObject& o, float v) { o.start.heading = v; }, [](WorldObject& o, float v) { o.length = v; },
+    [](WorldObject& o, float v) { o.width = v; },       [](WorldObject& o, float v) { o.mass = v; },
+    [](WorldObject& o, float v) { o.friction = v; },    [](WorldObject& o, float v) { o.speed = v; }};
+const ObjectField kCylinderFields[] = {
+    [](WorldObject& o, float v) { o.start.x = v; },     [](WorldObject& o, float v) { o.start.y = v; },
+    [](WorldObject& o, float v) { o.start.heading = v; }, [](WorldObject& o, float v) { o.width = v; },
+    [](WorldObject& o, float v) { o.mass = v; },        [](WorldObject& o, float v) { o.friction = v; },
+    [](WorldObject& o, float v) { o.speed = v; }};
+
+TEST(ConfigCheckTest, EveryObjectNumberHasARangeThatTheCheckApplies) {
+    for (const ObjectShape shape : {ObjectShape::Box, ObjectShape::Cylinder}) {
+        const bool box = shape == ObjectShape::Box;
+        const std::size_t fields = box ? std::size(kBoxFields) : std::size(kCylinderFields);
+        ASSERT_EQ(objectNumbers({.shape = shape}).size(), fields) << "a new object number needs its range";
+        for (std::size_t i = 0; i < fields; ++i) {
+            const auto withValue = [&](float value) {
+                WorldObject object{.shape = shape};
+                (box ? kBoxFields : kCylinderFields)[i](object, value);
+                return object;
+            };
+            const Range& range = objectNumbers({.shape = shape})[i].range;
+            EXPECT_EQ(objectNumbers(withValue(range.high))[i].value, range.high) << range.name << " reports another field";
+            EXPECT_NO_THROW(checkObject(withValue(range.low))) << range.name;
+            EXPECT_NO_THROW(checkObject(withValue(range.high))) << range.name;
+            for (const float outside : {std::nextafter(range.low, -1e30f), std::nextafter(range.high, 1e30f), kNan}) {
+                try {
+                    checkObject(withValue(outside));
+                    ADD_FAILURE() << range.name << " accepted " << outside;
+                } catch (const std::invalid_argument& e) {
+                    const std::string expected = std::string(box ? "box " : "cylinder ") + std::string(range.name);
+                    EXPECT_EQ(std::string(e.what()).rfind(expected + " must be from ", 0), 0u) << e.what();
+                }
             }
         }
     }

@@ -175,6 +175,9 @@ TEST_F(PictureTest, WallContactsAreMarkedWhereTheyHappened) {
     EXPECT_FLOAT_EQ(contacts[1]->points[0].y, 50.0f);
     EXPECT_LT(indexOf(shown, "contact"), indexOf(shown, "footprint")) << "under the robot";
     EXPECT_NE(shown.caption.find("2 wall contacts"), std::string::npos);
+    config.world.objects.push_back(WorldObject{});
+    EXPECT_NE(picture({{30, 48, 0}}, {30, 48, 0}, {{56, 48}, {56, 50}}).caption.find(", 2 contacts"), std::string::npos)
+        << "objects touched count too";
 
     const std::vector<Point> many(kMaxContactMarks * 3, Point{56, 48});
     EXPECT_LE(marksOf(picture({}, pose, many), "contact").size(), kMaxContactMarks + 1);
