@@ -82,7 +82,6 @@ def fresh_process_rate(times):
 # stand-in engine makes at once, measured from just before the sweep (Linux).
 MEMORY_PROBE = r"""
 import sys, tempfile
-import devio
 from devio import sim
 from devio.sim import _sweep_engines
 
@@ -96,8 +95,8 @@ class AtOnce:
         for task in tasks:
             yield task, {"success": task["seed"] % 7 != 0, "outcome": "finished", "error": None, "exit_code": 0,
                          "sim_seconds": 0.1, "distance_cm": 1.0, "wall_contacts": 0,
-                         "end_pose": {"x": 1.0, "y": 2.0, "heading_deg": 3.0}, "wall_seconds": 0.01,
-                         "trail": [list(p) for p in TRAIL]}
+                         "end_pose": {"x": 1.0, "y": 2.0, "heading_deg": 3.0}, "objects": [], "score": None,
+                         "wall_seconds": 0.01, "trail": [list(p) for p in TRAIL]}
 
     def stop(self):
         pass
