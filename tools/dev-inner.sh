@@ -9,7 +9,7 @@ build_dir() { # $1: configuration name
 }
 
 # The fuzz targets, built by the fuzz configuration and run by `./dev fuzz`.
-FUZZ_TARGETS=(fuzz_turn_axis_mode fuzz_source_path fuzz_simulator fuzz_clock fuzz_picture)
+FUZZ_TARGETS=(fuzz_turn_axis_mode fuzz_source_path fuzz_simulator fuzz_clock fuzz_picture fuzz_objects)
 
 configure_and_build() { # $1: configuration (release|asan|tsan|fuzz); then the targets (default: all)
   local cfg=$1 dir; dir=$(build_dir "$cfg"); shift

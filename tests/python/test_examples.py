@@ -7,6 +7,7 @@ import math
 import pathlib
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 import pytest
 
@@ -151,3 +152,13 @@ def test_a_sweep_scores_the_push_over_seeds_and_start_poses(tmp_path):
     header, *rows = (tmp_path / "results.csv").read_text().splitlines()
     assert {"score", "can_x", "can_y", "can_heading_deg"} <= set(header.split(","))
     assert "score: mean" in (tmp_path / "summary.txt").read_text()
+    # The trails picture shows the can where it starts, and where each run left it.
+    picture = ET.parse(tmp_path / "trails.svg").getroot()
+    svg = "{http://www.w3.org/2000/svg}"
+    circles = [(float(c.get("cx")), float(c.get("cy")), float(c.get("r"))) for c in picture.iter(f"{svg}circle")]
+    start = sim.load_board(board).world.objects[0]
+    assert sum(1 for c in picture.iter(f"{svg}circle") if c.get("class") == "object") == 1
+    for run in swept.runs:
+        [can] = run.objects
+        assert any(abs(x - can["x"]) < 0.01 and abs(y - can["y"]) < 0.01 and r == pytest.approx(start.width / 2, abs=0.01)
+                   for x, y, r in circles), run.seed

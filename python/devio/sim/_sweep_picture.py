@@ -1,5 +1,6 @@
-"""One SVG picture of a whole sweep: the board's arena, walls and floor lines, every run's
-trail over them (successes in blue, failures in red and on top), and where each run ended.
+"""One SVG picture of a whole sweep: the board's arena, walls and floor lines and objects
+where they start, every run's trail over them (successes in blue, failures in red and on
+top), and where each run ended, with its objects.
 
 Drawn in world centimetres with y up, like the simulator's own picture, with a scale bar.
 """
@@ -78,6 +79,10 @@ def svg_lines(runs, board: str | None, world=None) -> Iterator[str]:
         yield (f'<line class="{"wall" if wall else "line"}" x1="{shape.x1:g}" y1="{shape.y1:g}" '
                f'x2="{shape.x2:g}" y2="{shape.y2:g}" stroke="{"#333" if wall else "#111"}" '
                f'stroke-width="{3 * line if wall else shape.thickness:.3f}" stroke-linecap="round"/>')
+    objects = list(getattr(world, "objects", None) or []) if world else []
+    for thing in objects:
+        yield _object_outline(thing, thing.x, thing.y, thing.heading, 'class="object" fill="#e4ddd0" stroke="#777"',
+                              line)
     # Successes first, so every failure stays visible on top of them.
     failed = 0
     for success in (True, False):
@@ -85,7 +90,7 @@ def svg_lines(runs, board: str | None, world=None) -> Iterator[str]:
             if run.success != success:
                 continue
             failed += not success
-            yield from _run_lines(run, line)
+            yield from _run_lines(run, line, objects)
     yield "</g>"
     bar = _scale_bar_cm(width)
     bx, by = x0 + margin / 2, -y0 - margin / 2
@@ -98,7 +103,18 @@ def svg_lines(runs, board: str | None, world=None) -> Iterator[str]:
     yield "</svg>"
 
 
-def _run_lines(run, line: float) -> Iterator[str]:
+def _object_outline(thing, x: float, y: float, heading: float, style: str, line: float) -> str:
+    """A box's rectangle or a cylinder's circle at (x, y) cm, heading in radians."""
+    if thing.shape.name == "CYLINDER":
+        return f'<circle cx="{x:.2f}" cy="{y:.2f}" r="{thing.width / 2:.2f}" {style} stroke-width="{line:.3f}"/>'
+    c, s = math.cos(heading), math.sin(heading)
+    a, b = thing.length / 2, thing.width / 2
+    corners = " ".join(f"{x + c * u - s * v:.2f},{y + s * u + c * v:.2f}"
+                       for u, v in ((a, b), (-a, b), (-a, -b), (a, -b)))
+    return f'<polygon points="{corners}" {style} stroke-width="{line:.3f}"/>'
+
+
+def _run_lines(run, line: float, objects=()) -> Iterator[str]:
     colour = SUCCESS if run.success else FAILURE
     label = _xml_text(" ".join([f"seed {run.seed}", *(f"{k}={v}" for k, v in run.params.items())])
                       + f": {run.outcome}")
@@ -111,4 +127,9 @@ def _run_lines(run, line: float) -> Iterator[str]:
     end = (run.end_pose["x"], run.end_pose["y"]) if run.end_pose else (trail[-1][:2] if trail else None)
     if end:
         yield f'<circle cx="{end[0]:.1f}" cy="{end[1]:.1f}" r="{2 * line:.3f}" fill="{colour}"/>'
+    # Where the run left each object, outlined in its colour.
+    for thing, at in zip(objects, run.objects or []):
+        if at.get("x") is not None and at.get("y") is not None:
+            yield _object_outline(thing, at["x"], at["y"], math.radians(at.get("heading_deg") or 0.0),
+                                  f'fill="none" stroke="{colour}" stroke-opacity="0.6"', line)
     yield "</g>"

@@ -12,9 +12,6 @@ namespace tessik::sim {
 
 namespace {
 
-// A cylinder's outline is a polygon within this much (cm) of its circle.
-constexpr float kRoundness = 0.02f;
-
 // The farthest a point of the object lies from its centre.
 float objectReach(const WorldObject& object) {
     return object.shape == ObjectShape::Cylinder ? object.width * 0.5f
@@ -78,30 +75,8 @@ void DriveSimulator::refreshObjectWalls() {
     SimWorld outlines;
     objectOfWall.clear();
     for (std::size_t i = 0; i < state.objects.size(); ++i) {
-        const WorldObject& object = config.world.objects[i];
-        const SimPose& at = state.objects[i].pose;
-        const float c = std::cos(at.heading);
-        const float s = std::sin(at.heading);
-        if (object.shape != ObjectShape::Cylinder) {
-            // A box is a thick wall along its length, as wide as it is.
-            const float h = object.length * 0.5f;
-            outlines.shapes.push_back({ShapeKind::Wall, at.x - c * h, at.y - s * h, at.x + c * h, at.y + s * h,
-                                       object.width});
-            objectOfWall.push_back(static_cast<int>(i));
-            continue;
-        }
-        const float radius = object.width * 0.5f;
-        const float sides = std::clamp(
-            std::ceil(std::numbers::pi_v<float> / std::acos(std::max(1.0f - kRoundness / radius, 0.0f))), 12.0f,
-            128.0f);
-        const auto count = static_cast<int>(sides);
-        for (int k = 0; k < count; ++k) {
-            const float a = at.heading + 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / sides;
-            const float b = at.heading + 2.0f * std::numbers::pi_v<float> * static_cast<float>(k + 1) / sides;
-            outlines.shapes.push_back({ShapeKind::Wall, at.x + radius * std::cos(a), at.y + radius * std::sin(a),
-                                       at.x + radius * std::cos(b), at.y + radius * std::sin(b), 0.0f});
-            objectOfWall.push_back(static_cast<int>(i));
-        }
+        const std::size_t added = appendOutline(config.world.objects[i], state.objects[i].pose, outlines.shapes);
+        objectOfWall.insert(objectOfWall.end(), added, static_cast<int>(i));
     }
     objectWalls = WallGeometry(outlines);
 }

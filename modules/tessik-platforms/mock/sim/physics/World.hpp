@@ -2,6 +2,7 @@
 // The simulated world: an optional rectangular arena, a list of walls and floor lines,
 // the objects on its floor, and the wall segments that motion and distance sensors test against.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,5 +35,10 @@ struct SimWorld {
 // Every wall as zero-thickness segments, in shape order: a thin wall as itself, a
 // thick one as the four sides of its rectangle, then the arena border.
 std::vector<WorldShape> collisionSegments(const SimWorld& world);
+
+// The object's outline at `at` as walls, onto `shapes`: a box as one thick wall along its
+// length, as wide as it is; a cylinder as the sides of a polygon within 0.02 cm of its
+// circle. Returns how many it added.
+std::size_t appendOutline(const WorldObject& object, const SimPose& at, std::vector<WorldShape>& shapes);
 
 }  // namespace tessik::sim

@@ -232,7 +232,8 @@ void addTrail(Picture& picture, const std::vector<Point>& points, float width) {
     }
 }
 
-void addRobot(Picture& picture, const DriveConfig& config, const SimPose& pose) {
+void addRobot(Picture& picture, const DriveConfig& config, const SimPose& pose,
+              const std::vector<ObjectState>& objects) {
     const FootprintBox box = footprintBox(pose, config);
     auto corner = [&box](float along, float across) {
         return Point{box.centerX + box.forwardX * along + box.leftX * across,
@@ -246,7 +247,14 @@ void addRobot(Picture& picture, const DriveConfig& config, const SimPose& pose) 
     picture.marks.push_back(polyline("heading", {{pose.x, pose.y}, corner(l, 0.0f)}, kBodyEdge, 0.6f));
     picture.marks.push_back(circle("pose", {pose.x, pose.y}, 1.0f, kBodyEdge, "none", 0.0f));
 
-    const std::vector<WorldShape> segments = collisionSegments(config.world);
+    std::vector<WorldShape> segments = collisionSegments(config.world);
+    // A distance sensor's ray stops at objects as at walls.
+    SimWorld outlines;
+    for (std::size_t i = 0; i < objects.size() && i < config.world.objects.size(); ++i) {
+        appendOutline(config.world.objects[i], objects[i].pose, outlines.shapes);
+    }
+    const std::vector<WorldShape> objectSides = collisionSegments(outlines);
+    segments.insert(segments.end(), objectSides.begin(), objectSides.end());
     for (const auto& [port, mount] : config.sensors) {
         const SimPose spot = chassisPoint(pose, config, mount.mountX, mount.mountY);
         if (mount.kind == SensorKind::DistanceSensor) {
@@ -404,7 +412,7 @@ Picture buildPicture(const DriveConfig& config, const PictureRun& run) {
         picture.marks.push_back(circle("contact", p, 5.0f * pixel, "none", kContact, 1.8f * pixel));
     }
     if (robotShown) {
-        addRobot(picture, config, run.pose);
+        addRobot(picture, config, run.pose, run.objects);
     }
     if (finite(start)) {
         addStart(picture, start, pixel);

@@ -121,6 +121,20 @@ TEST_F(PictureTest, ShowsTheWorldAndTheRobotAtItsPose) {
     EXPECT_NEAR(rays[0]->points[1].x, 58.0f, 1e-3);
 }
 
+TEST_F(PictureTest, ADistanceRayStopsAtAnObjectInItsWay) {
+    WorldObject box;
+    box.start = {40, 48, 0};  // its near face at x = 35, before the wall's 58
+    box.length = 10;
+    box.width = 10;
+    config.world.objects.push_back(box);
+    PictureRun run{{{10, 48, 0}}, 0, pose, {}, -1};
+    run.objects.emplace_back(box.start);
+    const Picture shown = buildPicture(config, run);
+    const auto rays = marksOf(shown, "ray");
+    ASSERT_EQ(rays.size(), 1u);
+    EXPECT_NEAR(rays[0]->points[1].x, 35.0f, 1e-3);
+}
+
 TEST_F(PictureTest, TheStartMarkerIsDrawnOverTheRobot) {
     const Picture shown = picture({}, pose);  // a robot that never moved hides nothing
     ASSERT_FALSE(marksOf(shown, "start").empty());
