@@ -20,6 +20,7 @@ import subprocess
 import sys
 import time
 
+import devio
 from devio import sim
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -48,12 +49,18 @@ def local_pool(workers, runs_per_worker):
     return rate(runs_per_worker * workers, workers=workers)
 
 
+# Loaded first in each Dask worker: the devices' log lines of the workers would land
+# between the table's rows, on the terminal they share with this process.
+QUIET_WORKER = "import devio; devio.set_console_log_level('warning')"
+
+
 def dask_cluster(workers, runs_per_worker):
     import distributed
 
     # Quiet: closing a cluster logs the connections it cuts.
     with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
-                                  host="127.0.0.1", silence_logs=logging.CRITICAL) as cluster, distributed.Client(cluster) as client:
+                                  host="127.0.0.1", silence_logs=logging.CRITICAL,
+                                  preload=[QUIET_WORKER]) as cluster, distributed.Client(cluster) as client:
         rate(workers, scheduler=client)  # the workers' warm parents import devio once before the clock starts
         return rate(runs_per_worker * workers, scheduler=client)
 
@@ -88,8 +95,8 @@ class AtOnce:
         for task in tasks:
             yield task, {"success": task["seed"] % 7 != 0, "outcome": "finished", "error": None, "exit_code": 0,
                          "sim_seconds": 0.1, "distance_cm": 1.0, "wall_contacts": 0,
-                         "end_pose": {"x": 1.0, "y": 2.0, "heading_deg": 3.0}, "wall_seconds": 0.01,
-                         "trail": [list(p) for p in TRAIL]}
+                         "end_pose": {"x": 1.0, "y": 2.0, "heading_deg": 3.0}, "objects": [], "score": None,
+                         "wall_seconds": 0.01, "trail": [list(p) for p in TRAIL]}
 
     def stop(self):
         pass
@@ -121,6 +128,7 @@ def sweep_peak_kib(runs):
 
 
 def run(quick):
+    devio.set_console_log_level("warning")  # nor this process's, at its exit
     runs_per_worker = 2 if quick else 8
     load = os.getloadavg()[0]
     rows = [{"benchmark": "sweep", "case": "machine load average (1 min) at the start", "value": load,

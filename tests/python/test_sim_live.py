@@ -187,6 +187,40 @@ def test_drive_by_hand_moves_the_robot_and_saves_the_drive(tmp_path, browser):
     assert 1 in data["digital"]["0"]
 
 
+def test_a_drive_message_sets_both_sides_between_two_steps():
+    # The page's messages arrive on the server's thread while the drive loop steps the
+    # clock: a message holds the loop's lock until both sides are set.
+    import threading
+    import types
+
+    from devio.sim._commands.drive import Drive
+
+    left_set, go_on = threading.Event(), threading.Event()
+
+    class Wheel:
+        def __init__(self, slow):
+            self.slow, self.percent = slow, None
+
+        def set_speed(self, percent):
+            self.percent = percent
+            if self.slow:
+                left_set.set()
+                go_on.wait(5)
+
+    wheels = types.SimpleNamespace(ports=[0, 1], reversed=[False, True])
+    simulator = types.SimpleNamespace(robot=types.SimpleNamespace(wheels=wheels))
+    motors = {0: Wheel(slow=True), 1: Wheel(slow=False)}
+    drive = Drive(simulator, motors)
+    sender = threading.Thread(target=drive, args=({"drive": [60, 60]},))
+    sender.start()
+    assert left_set.wait(5)
+    assert not drive.lock.acquire(timeout=0.1), "a step between the two sides"
+    go_on.set()
+    sender.join(5)
+    with drive.lock:
+        assert (motors[0].percent, motors[1].percent) == (60, -60)
+
+
 def test_teleop_presses_the_button_a_program_waits_for(tmp_path, browser):
     from selenium.webdriver.common.action_chains import ActionChains
 

@@ -25,6 +25,7 @@ from devio.sim._params import format_value, parse_value
 from devio.sim._sweep_progress import Progress
 from devio.sim._sweep_result import SEEDS_ALIKE, SweepResult, SweepRun, wilson_interval
 from devio.sim._sweep_task import run_task
+from devio.sim._sweep_warm import WarmParent
 
 BOARD = """
 name = "sweep test"
@@ -336,6 +337,26 @@ def test_a_missing_program_is_a_usage_error_in_one_line(files, tmp_path):
     assert done.returncode == 2 and done.stderr.strip().count("\n") == 0 and "nothing.py" in done.stderr
 
 
+def state_and_parent(pid):
+    """A process's state letter ("Z" once it has ended) and its parent's id; None if it is gone."""
+    try:
+        state, parent = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[:2]
+    except (OSError, ValueError):
+        return None
+    return state, int(parent)
+
+
+def alive(pid):
+    known = state_and_parent(pid)
+    return known is not None and known[0] != "Z"
+
+
+def children_of(pid):
+    """The processes whose parent is `pid` and that have not ended."""
+    return [int(entry.name) for entry in pathlib.Path("/proc").iterdir()
+            if entry.name.isdigit() and alive(entry.name) and state_and_parent(entry.name)[1] == pid]
+
+
 def live_processes_mentioning(text):
     """The processes whose command line names `text`, and the run whose process id a
     marker file `text` holds (a run is forked, its command line its parent's)."""
@@ -348,7 +369,7 @@ def live_processes_mentioning(text):
             pass
     try:
         run = int(pathlib.Path(text).read_text())
-        if pathlib.Path(f"/proc/{run}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z":
+        if alive(run):
             found.append(run)
     except (OSError, ValueError):
         pass
@@ -401,6 +422,43 @@ def test_runs_of_one_worker_each_draw_their_own_random_numbers(tmp_path):
     result = sim.sweep(program, seeds=4, workers=1, seconds=1, progress=False)
     assert result.successes == 4
     assert len(list(drawn.iterdir())) == 4
+
+
+def test_a_warm_child_shows_what_a_fresh_run_shows(tmp_path):
+    # Devices log as they are made; a run's console shows only warnings, however it starts.
+    program = tmp_path / "talk.py"
+    program.write_text("import devio\ndevio.Motor(0)\nprint('said')\n")
+    argv = ["run", str(program), "--seconds", "0.1", "--quiet"]
+    fresh = subprocess.run([sys.executable, "-m", "devio.sim", *argv], cwd=tmp_path, capture_output=True, text=True,
+                           timeout=120)
+    parent = WarmParent(dict(os.environ))
+    try:
+        parent.start(argv, cwd=str(tmp_path), output=str(tmp_path / "warm.txt"), time_limit=60)
+        assert parent.wait() == fresh.returncode == 0
+    finally:
+        parent.close()
+    assert (tmp_path / "warm.txt").read_text() == fresh.stdout + fresh.stderr == "said\n"
+
+
+@pytest.mark.parametrize("end", ["closed", "killed"])
+def test_the_child_forked_ahead_ends_with_its_parent(tmp_path, end):
+    (tmp_path / "quick.py").write_text("pass\n")
+    parent = WarmParent(dict(os.environ))
+    try:
+        parent.start(["run", "quick.py", "--seconds", "0.1", "--quiet"], cwd=str(tmp_path),
+                     output=str(tmp_path / "out.txt"), time_limit=60)
+        assert parent.wait() == 0
+        ahead = children_of(parent.process.pid)  # the next run's child, waiting for it
+        assert ahead
+    finally:
+        if end == "killed":
+            parent.process.kill()
+            parent.process.wait()
+        parent.close()
+    deadline = time.monotonic() + 10
+    while (left := [pid for pid in ahead if alive(pid)]) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert left == []
 
 
 def test_files_travel_with_the_task_to_a_worker_without_them(files):

@@ -12,6 +12,7 @@
 #include "tessik/bimix/details/DataSummary.hpp"
 #include "tessik/bimix/details/GroupPass.hpp"
 #include "tessik/bimix/details/PartitionCheck.hpp"
+#include "tessik/bimix/details/SplitForecast.hpp"
 #include "tessik/bimix/details/SplitWindow.hpp"
 
 namespace tessik::bimix {
@@ -22,6 +23,10 @@ using details::CentreBounds;
 // Every reading of the data goes through here, a chunk at a time, so that work between
 // chunks (such as a look at pending signals) has one place to go.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// Data this long or longer has its splits forecast, over at most this many passes.
+constexpr std::size_t kForecastFrom = 4 * details::SplitForecast::kSampleSize;
+constexpr std::int32_t kForecastPasses = 32;
 
 // Calls the caller's interruption check once every Bimix::kValuesPerCheck values read.
 class InterruptCheck {
@@ -90,21 +95,27 @@ CentreBounds exactCentres(const details::GroupTotals& totals, const CentreBounds
                             totals.count2 > 0 ? totals.sum2 / static_cast<double>(totals.count2) : start.lo2);
 }
 
+// The sum of the magnitudes of a group's values, at most: with data of one sign, the
+// group's own sum tells it (an any-order sum of n values of one sign lies within n * 2^-53
+// of theirs, and n < 2^40); otherwise the whole data's.
+double groupMagnitudes(double anyOrderSum, const details::DataSummary& summary) {
+    const double own = (anyOrderSum < 0 ? -anyOrderSum : anyOrderSum) * (1 + 0x1p-12);
+    const bool oneSign = summary.smallest >= 0 || summary.largest <= 0;
+    return oneSign ? std::min(own, summary.magnitudeSum) : summary.magnitudeSum;
+}
+
 // Bounds of the centres after a pass whose groups were all certain.
 CentreBounds boundedCentres(const details::ApproximateTotals& totals, const CentreBounds& start,
                             const details::DataSummary& summary, std::size_t size) {
     CentreBounds next = start;
     next.exact = false;
-    if (totals.count1 > 0) {
-        const auto mean = details::meanBounds(totals.sum1, totals.count1, summary.magnitudeSum, size);
-        next.lo1 = mean.lo;
-        next.hi1 = mean.hi;
-    }
-    if (totals.count1 < size) {
-        const auto mean = details::meanBounds(summary.sum - totals.sum1, size - totals.count1, summary.magnitudeSum, size);
-        next.lo2 = mean.lo;
-        next.hi2 = mean.hi;
-    }
+    const auto bounds = [&](double sum, std::size_t count, double& lo, double& hi) {
+        const auto mean = details::meanBounds(sum, count, groupMagnitudes(sum, summary), count);
+        lo = mean.lo;
+        hi = mean.hi;
+    };
+    if (totals.count1 > 0) bounds(totals.sum1, totals.count1, next.lo1, next.hi1);
+    if (totals.count1 < size) bounds(totals.sum2, size - totals.count1, next.lo2, next.hi2);
     return next;
 }
 
@@ -141,30 +152,91 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
         return false;
     };
     // The values near the split, set aside once so that passes from bounds that settle all
-    // the others read only these. The split moves less from pass to pass, and mostly on the
-    // same way; when it leaves the window, the window is set aside again around it, reaching
-    // on by the last move and a half.
+    // the others read only these. Where the splits of the passes before the last will lie
+    // is forecast from a sample, and the first pass is made in the same reading; as the
+    // passes go on, the window narrows to where the rest are forecast, from its own values.
+    // When a split leaves the window all the same, the window is set aside again around
+    // it, reaching on by the last move and a half (the split moves less from pass to pass,
+    // and mostly on the same way).
     std::optional<details::SplitWindow> window;
     std::int32_t windowsLeft = 4;  // a window that holds much of the data saves little reading
     const double halfWidth = (summary.largest - summary.smallest) / 64;
     double lastSplit = (summary.smallest + summary.largest) / 2;
-    const auto approximate = [&](const CentreBounds& from) {
+    std::optional<details::SplitForecast> forecast;
+    // Where the splits from pass `pass` to the forecast's last lie, with a margin for the
+    // sample's error; false when the forecast does not reach that pass.
+    const auto forecastWindow = [&](std::size_t pass, double& from, double& to) {
+        if (!forecast || pass >= forecast->passes()) return false;
+        from = to = forecast->split(pass);
+        for (std::size_t later = pass + 1; later < forecast->passes(); ++later) {
+            from = std::min(from, forecast->split(later));
+            to = std::max(to, forecast->split(later));
+        }
+        from -= halfWidth / 2;
+        to += halfWidth / 2;
+        return true;
+    };
+    const auto setAside = [&](double from, double to, std::size_t expected) {
+        --windowsLeft;
+        window.emplace();
+        // Grown in place (a copy per doubling costs as much as a read), but no further than
+        // needed: fresh pages cost more than reading the data.
+        window->inside.reserve(std::min(expected + expected / 4 + 4096, size / 4 + 1));
+        window->from = from;
+        window->to = to;
+    };
+    const auto approximate = [&](const CentreBounds& from, std::int32_t pass) {
         const details::Split split(from);
         if (split.fast.usable && summary.smallest >= split.fast.lowerFrom) {
             const double centre = split.fast.lowerBelow / 2 + split.fast.upperFrom / 2;
             const double ahead = centre + 1.5 * (centre - lastSplit);
             lastSplit = centre;
-            if (windowsLeft > 0 && (!window || !details::settlesOutside(*window, split, summary.smallest))) {
-                --windowsLeft;
-                window.emplace();
-                window->inside.reserve(size / 4 + 1);  // grown in place: a copy per doubling costs as much as a read
-                window->from = std::min({centre - halfWidth, ahead, split.fast.lowerBelow});
-                window->to = std::max({centre + halfWidth, ahead, split.fast.upperFrom});
+            double forecastFrom = 0.0, forecastTo = 0.0;
+            if (pass == 0 && count > 2 && size >= kForecastFrom) {
+                // Passes 1 to count - 1 come from bounds; the window serves from pass 2 on,
+                // and from pass 1 too where reaching its split adds few values.
+                forecast.emplace(data, summary.smallest, summary.largest,
+                                 static_cast<std::size_t>(std::min<std::int32_t>(count - 1, kForecastPasses)));
+                forecastWindow(1, forecastFrom, forecastTo);
+                const std::size_t expected = forecast->valuesBetween(forecastFrom, forecastTo);
+                const double reachFrom = std::min(forecastFrom, split.fast.lowerBelow - halfWidth / 2);
+                const double reachTo = std::max(forecastTo, split.fast.upperFrom + halfWidth / 2);
+                const std::size_t reaching = forecast->valuesBetween(reachFrom, reachTo);
+                // The pass made in the reading needs thresholds that settle every value: those
+                // of exact centres do, from the smallest value on (checked above).
+                const bool thresholdsSettle = split.bounds.exact && split.fast.lowerBelow == split.fast.upperFrom;
+                if (reaching <= expected + expected / 2 + size / 256 || !thresholdsSettle) {
+                    setAside(reachFrom, reachTo, reaching);
+                    forEachChunk(data, interrupt,
+                                 [&](std::span<const double> chunk) { details::addToWindow(chunk, *window); });
+                    if (window->inside.size() > size / 4) window.reset();
+                } else {
+                    setAside(forecastFrom, forecastTo, expected);
+                    details::ApproximateTotals totals;
+                    forEachChunk(data, interrupt, [&](std::span<const double> chunk) {
+                        details::addToWindow(chunk, *window, split, totals);
+                    });
+                    if (window->inside.size() > size / 4) window.reset();
+                    return totals;
+                }
+            } else if (windowsLeft > 0 && (!window || !details::settlesOutside(*window, split, summary.smallest))) {
+                const double reachFrom = std::min({centre - halfWidth, ahead, split.fast.lowerBelow});
+                const double reachTo = std::max({centre + halfWidth, ahead, split.fast.upperFrom});
+                setAside(reachFrom, reachTo, size / 4);
                 forEachChunk(data, interrupt, [&](std::span<const double> chunk) { details::addToWindow(chunk, *window); });
                 if (window->inside.size() > size / 4) window.reset();
+            } else if (window && forecastWindow(static_cast<std::size_t>(pass), forecastFrom, forecastTo)) {
+                // Narrowed only where that takes a third off at least, and still settles this pass.
+                forecastFrom = std::max(forecastFrom, window->from);
+                forecastTo = std::min(forecastTo, window->to);
+                if (3 * (forecastTo - forecastFrom) < 2 * (window->to - window->from) &&
+                    details::settlesOutside(forecastFrom, forecastTo, split, summary.smallest)) {
+                    interrupt.read(window->inside.size());
+                    details::narrowWindow(*window, forecastFrom, forecastTo);
+                }
             }
             if (window && details::settlesOutside(*window, split, summary.smallest)) {
-                details::ApproximateTotals totals{window->sumBelow, window->countBelow, 0};
+                details::ApproximateTotals totals{window->sumBelow, window->countBelow, 0, window->sumAbove};
                 details::addApproximateTotals(window->inside, split, totals);
                 interrupt.read(window->inside.size());
                 return totals;
@@ -177,6 +249,18 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
     std::size_t lastCount1 = kNoCount;
     for (std::int32_t done = 0; done < count; ++done) {
         if (done == count - 1 || !bounded) {  // the last pass, or no bounds
+            // Values whose group the bounds leave open lie near the split, in the window
+            // if it is still the split's: seen there, the exact centres come first, and the
+            // pass from bounds, which would end in them anyway, is not made in vain.
+            if (!start.exact && window) {
+                const details::Split split(start);
+                if (details::settlesOutside(*window, split, summary.smallest)) {
+                    details::ApproximateTotals check{window->sumBelow, window->countBelow, 0, window->sumAbove};
+                    details::addApproximateTotals(window->inside, split, check);
+                    interrupt.read(window->inside.size());
+                    settle(check.uncertain, check.count1);
+                }
+            }
             auto totals = exactPass(data, start, interrupt);
             if (!settle(totals.uncertain, totals.count1)) totals = exactPass(data, start, interrupt);
             previousStart = start;
@@ -184,8 +268,8 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
             if (previousStart.exact && sameCentres(start, previousStart)) return start;
             continue;
         }
-        auto totals = approximate(start);
-        if (!settle(totals.uncertain, totals.count1)) totals = approximate(start);
+        auto totals = approximate(start, done);
+        if (!settle(totals.uncertain, totals.count1)) totals = approximate(start, done);
         previousStart = start;
         start = boundedCentres(totals, start, summary, size);
         // A lower group of the same size twice is most likely the same group twice, and

@@ -62,10 +62,10 @@ Thresholds thresholds(const CentreBounds& b) {
 
 MeanBounds meanBounds(double anyOrderSum, std::size_t count, double magnitudeSum, std::size_t terms) {
     constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
-    // Three sums err (the data-order one, the any-order one, and the whole data's sum that
-    // the upper group's is taken from), each by at most terms * u * magnitudeSum to first
-    // order; 5 (terms + 2) covers them with room for the rounding of these very steps.
-    const double margin = 5.0 * (static_cast<double>(terms) + 2.0) * kUnitRoundoff * magnitudeSum;
+    // Two sums err (the data-order one and the any-order one), each by at most
+    // terms * u * magnitudeSum / (1 - terms * u), with terms * u far below 2^-12;
+    // 2.5 (terms + 2) covers both with room for the rounding of these very steps.
+    const double margin = 2.5 * (static_cast<double>(terms) + 2.0) * kUnitRoundoff * magnitudeSum;
     const double n = static_cast<double>(count);
     // Division by a positive count keeps order, so the mean lies between the bounds' means.
     return {std::nextafter(std::nextafter(anyOrderSum - margin, -kInf) / n, -kInf),

@@ -106,13 +106,19 @@ std::vector<double> twoBells(std::mt19937_64& rng, std::size_t size) {
     return data;
 }
 
+// `size` values, each from `draw`.
+template <class Draw>
+std::vector<double> drawn(std::size_t size, Draw draw) {
+    std::vector<double> data(size);
+    for (double& x : data) x = draw();
+    return data;
+}
+
 // Small integers: the sums are exact, so centres often fall exactly half-way between
 // values and later passes meet exact ties.
 std::vector<double> smallIntegers(std::mt19937_64& rng, std::size_t size) {
     std::uniform_int_distribution<int> value(0, 6);
-    std::vector<double> data(size);
-    for (double& x : data) x = value(rng);
-    return data;
+    return drawn(size, [&] { return value(rng); });
 }
 
 // Values of every magnitude and sign, so that adding in another order rounds differently.
@@ -168,6 +174,44 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MatchesPlainPasses,
                          ::testing::Values(DataKind{"TwoBells", twoBells}, DataKind{"SmallIntegers", smallIntegers},
                                            DataKind{"WideMagnitudes", wideMagnitudes}, DataKind{"Outlier", outlier},
                                            DataKind{"Specials", specials}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Long enough for the passes from bounds to read only the values near the split, chosen
+// from a forecast: dense data of one sign (whose groups' magnitudes the bounds take from
+// their sums) leaves values near the split open to the bounds, and many passes meet the
+// forecast's end.
+std::vector<double> uniform(std::mt19937_64& rng, std::size_t size) {
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    return drawn(size, [&] { return value(rng); });
+}
+
+std::vector<double> negativeUniform(std::mt19937_64& rng, std::size_t size) {
+    std::uniform_real_distribution<double> value(-2.0, -1.0);
+    return drawn(size, [&] { return value(rng); });
+}
+
+class MatchesPlainPassesOnLongData : public ::testing::TestWithParam<DataKind> {};
+
+TEST_P(MatchesPlainPassesOnLongData, BitForBit) {
+    std::mt19937_64 rng(29);
+    for (const std::size_t size : {std::size_t{16384}, std::size_t{100003}, std::size_t{1} << 20}) {
+        for (int round = 0; round < (size > 100003 ? 1 : 3); ++round) {
+            const auto data = GetParam().make(rng, size);
+            for (const int passes : {3, 10, 40}) {
+                if (size > 100003 && passes != 10) continue;
+                const BimixResult expected = referenceFit(data, passes);
+                const BimixResult actual = Bimix(passes).fit(data);
+                ASSERT_TRUE(same(expected.centroid1, actual.centroid1) && same(expected.centroid2, actual.centroid2))
+                    << "size " << size << " round " << round << " passes " << passes;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MatchesPlainPassesOnLongData,
+                         ::testing::Values(DataKind{"Uniform", uniform}, DataKind{"NegativeUniform", negativeUniform},
+                                           DataKind{"TwoBells", twoBells}, DataKind{"SmallIntegers", smallIntegers},
+                                           DataKind{"WideMagnitudes", wideMagnitudes}, DataKind{"Outlier", outlier}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // More values than one chunk of the passes, so the sums run on across chunks.

@@ -28,10 +28,12 @@ def parser() -> argparse.ArgumentParser:
     return top
 
 
-def main(argv: list[str] | None = None) -> int:
+def main(argv: list[str] | None = None, command_line: argparse.ArgumentParser | None = None) -> int:
+    """Runs the command `argv` (default: this process's arguments); `command_line` is a
+    parser() made before, which a process that runs many commands makes once."""
     # Quiet from the start, so that nothing logged while the arguments are read shows.
     devio.set_console_log_level("warning")
-    args = parser().parse_args(argv)
+    args = (command_line or parser()).parse_args(argv)
     devio.set_console_log_level(args.log_level)
     return args.main(args)
 

@@ -41,8 +41,15 @@ class Drive:
         self.sides = _sides(simulator.robot.wheels)
         self.motors = motors
         self.finished = threading.Event()
+        # Held while the clock steps: a message's wheel speeds all come in between two steps,
+        # never one side a step before the other (which would turn the robot).
+        self.lock = threading.Lock()
 
     def __call__(self, message):
+        with self.lock:
+            self._apply(message)
+
+    def _apply(self, message):
         if "drive" in message:
             for side, percent in zip(self.sides, message["drive"]):
                 percent = max(-100, min(100, int(percent)))
@@ -93,7 +100,8 @@ def main(args):
             pacer = Pacer(clock, 1.0)
             try:
                 while not drive.finished.is_set() and clock.now < args.seconds:
-                    clock.advance(min(STEP, args.seconds - clock.now))
+                    with drive.lock:
+                        clock.advance(min(STEP, args.seconds - clock.now))
                     pacer()
             except KeyboardInterrupt:
                 pass

@@ -14,6 +14,7 @@ struct ApproximateTotals {
     double sum1 = 0.0;  // the lower group's values, added in any order
     std::size_t count1 = 0;
     std::size_t uncertain = 0;  // values whose group the bounds leave open
+    double sum2 = 0.0;          // the upper group's values, added in any order
 };
 
 void addApproximateTotals(std::span<const double> chunk, const Split& start, ApproximateTotals& totals);

@@ -38,7 +38,7 @@ struct Split {
 // same values taken in any order. Any order of adding `terms` values errs by at most
 // about terms * 2^-53 * magnitudeSum (the sum of their magnitudes) from the exact total,
 // so the two orders differ by at most twice that; the margin is wider still, to cover the
-// rounding of the bound itself and of a sum that is a difference of two such sums.
+// rounding of the bound itself.
 struct MeanBounds {
     double lo, hi;
 };

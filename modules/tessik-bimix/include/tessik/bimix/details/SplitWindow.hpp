@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "tessik/bimix/details/ApproximatePass.hpp"
 #include "tessik/bimix/details/CentreBounds.hpp"
 
 namespace tessik::bimix::details {
@@ -16,13 +17,27 @@ struct SplitWindow {
     std::vector<double> inside;   // its values, in data order
     double sumBelow = 0.0;        // of the values below `from`, in any order
     std::size_t countBelow = 0;
+    double sumAbove = 0.0;        // of the values from `to` on, in any order
 };
 
 // Continues `window` (whose bounds are set) with the values of `chunk`.
 void addToWindow(std::span<const double> chunk, SplitWindow& window);
 
-// Whether the thresholds of `split` settle every value outside `window`, for data whose
-// smallest value is `smallest`.
-bool settlesOutside(const SplitWindow& window, const Split& split, double smallest);
+// The same, and in the same reading continues `totals` with a pass from `split` over the
+// chunk, as addApproximateTotals would. For a split whose thresholds settle every value of
+// the chunk alone: usable, from exact centres (so that lowerBelow is upperFrom), and with
+// lowerFrom at or below the chunk's values.
+void addToWindow(std::span<const double> chunk, SplitWindow& window, const Split& split, ApproximateTotals& totals);
+
+// Moves the window's bounds inwards to [from, to) (each only inwards), from its own
+// values: those now below or above join the sums below or above.
+void narrowWindow(SplitWindow& window, double from, double to);
+
+// Whether the thresholds of `split` settle every value outside a window [from, to), for
+// data whose smallest value is `smallest`.
+bool settlesOutside(double from, double to, const Split& split, double smallest);
+inline bool settlesOutside(const SplitWindow& window, const Split& split, double smallest) {
+    return settlesOutside(window.from, window.to, split, smallest);
+}
 
 }  // namespace tessik::bimix::details
