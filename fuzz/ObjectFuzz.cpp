@@ -87,16 +87,19 @@ WallBox solidOf(const WorldObject& object, const SimPose& at) {
     return solid;
 }
 
-// The deepest overlap of any pair the invariant holds apart (0 or less: all apart). Only
-// boxes among the objects: the robot, boxes and walls are all boxes to the test.
-float deepestOverlap(const DriveSimulator& sim) {
+// The deepest overlap of any pair the invariant holds apart (0 or less: all apart). The
+// robot, boxes and walls are all boxes to the test; a cylinder is its square, so it
+// counts only at the start (`withCylinders`), to tell whether everything starts apart.
+float deepestOverlap(const DriveSimulator& sim, bool withCylinders = false) {
     const std::vector<WorldObject>& objects = sim.config.world.objects;
     std::vector<FootprintBox> bodies{footprintBox(sim.pose(), sim.config)};
     std::vector<WallBox> solids;
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        if (objects[i].shape == ObjectShape::Box) {
-            bodies.push_back(boxOf(objects[i], sim.state.objects[i].pose));
-            solids.push_back(solidOf(objects[i], sim.state.objects[i].pose));
+        if (objects[i].shape == ObjectShape::Box || withCylinders) {
+            WorldObject outline = objects[i];
+            outline.length = outline.shape == ObjectShape::Box ? outline.length : outline.width;
+            bodies.push_back(boxOf(outline, sim.state.objects[i].pose));
+            solids.push_back(solidOf(outline, sim.state.objects[i].pose));
         }
     }
     float deepest = -1.0f;
@@ -143,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     DriveSimulator sim(config);
     sim.placeAt(SimPose{real(in, 0, config.world.width), real(in, 0, config.world.height), real(in, -3.14f, 3.14f)});
-    const bool held = !crushable && allInside(sim) && deepestOverlap(sim) <= 0.0f;
+    const bool held = !crushable && allInside(sim) && deepestOverlap(sim, true) <= 0.0f;
     for (int op = 0; op < 48 && in.remaining_bytes() > 0; ++op) {
         sim.setMotorPercent(0, in.ConsumeIntegralInRange(-100, 100));
         sim.setMotorPercent(1, in.ConsumeIntegralInRange(-100, 100));

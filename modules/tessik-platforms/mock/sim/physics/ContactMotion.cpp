@@ -49,17 +49,26 @@ SeparatingAxis deepestAxis(const SimPose& pose, const DriveConfig& robot, const 
     return deepest;
 }
 
-int substepCount(const DriveVelocity& velocity, float dt, const DriveConfig& robot) {
+// How many internal steps a move takes, and the share of the wheels' velocity the engine
+// follows: all of it, unless even kMaxSubsteps steps would each carry the footprint
+// farther than kMaxSubstepTravel (a spin of thousands of rad/s), when the engine could
+// no longer follow the body's turn and it would be flung about.
+struct Substeps {
+    int count = 1;
+    float share = 1.0f;
+};
+
+Substeps substeps(const DriveVelocity& velocity, float dt, const DriveConfig& robot) {
     const float travel =
         (std::hypot(velocity.forward, velocity.lateral) + std::fabs(velocity.yaw) * cornerReach(robot)) * dt;
     const float needed = std::max({dt / kInternalStep, travel / kMaxSubstepTravel,
                                    std::fabs(velocity.yaw) * dt / kMaxSubstepTurn});
-    // Slack for dt's rounding, so 0.05 s is ten internal steps and not eleven.
+    // Slack for dt's rounding, so 0.05 s is five internal steps and not six.
     const float count = std::ceil(needed * (1.0f - 1e-4f));
     if (!(count < static_cast<float>(kMaxSubsteps))) {
-        return kMaxSubsteps;  // NaN too
+        return {kMaxSubsteps, needed > 0.0f ? static_cast<float>(kMaxSubsteps) / needed : 1.0f};  // NaN: 1
     }
-    return std::max(static_cast<int>(count), 1);
+    return {std::max(static_cast<int>(count), 1), 1.0f};
 }
 
 }  // namespace
@@ -109,14 +118,19 @@ SimPose ContactMotion::poseOf(const BodyPose& body) const {
     return {body.x - (c * centreX - s * centreY), body.y - (s * centreX + c * centreY), body.angle};
 }
 
+BodyVelocity ContactMotion::poseVelocity(const DriveVelocity& velocity, float heading) {
+    const float c = std::cos(heading);
+    const float s = std::sin(heading);
+    return {c * velocity.forward - s * velocity.lateral, s * velocity.forward + c * velocity.lateral, velocity.yaw};
+}
+
 BodyVelocity ContactMotion::bodyVelocity(const DriveVelocity& velocity, float heading) const {
     const float c = std::cos(heading);
     const float s = std::sin(heading);
     // The centre's velocity: the pose point's plus the turn about it.
-    const float armX = c * centreX - s * centreY;
-    const float armY = s * centreX + c * centreY;
-    return {c * velocity.forward - s * velocity.lateral - velocity.yaw * armY,
-            s * velocity.forward + c * velocity.lateral + velocity.yaw * armX, velocity.yaw};
+    const BodyVelocity at = poseVelocity(velocity, heading);
+    return {at.x - velocity.yaw * (s * centreX + c * centreY), at.y + velocity.yaw * (c * centreX - s * centreY),
+            velocity.yaw};
 }
 
 float ContactMotion::keepOut(const BodyPose& before, const DriveConfig& config, const WallGeometry& walls,
@@ -209,10 +223,12 @@ void ContactMotion::fit(const DriveConfig& config) {
     }
 }
 
-MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocity, float dt,
+MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& wheels, float dt,
                                const DriveConfig& config, const SimWorld& world, const WallGeometry& walls,
                                bool touching, std::vector<ContactStart>& starts, WorldExtras* extras) {
     starts.clear();
+    const Substeps steps = substeps(wheels, dt, config);
+    const DriveVelocity velocity{wheels.forward * steps.share, wheels.lateral * steps.share, wheels.yaw * steps.share};
     if (!built) {
         build(world, walls, extras);
     }
@@ -230,7 +246,7 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
     const float grip = kFloorGrip * rigid.mass(robot) * kGravity;
     const float torque = grip * std::max(config.trackWidth, 0.0f) * 100.0f / 2.0f;
     const float startAngle = rigid.pose(robot).angle;
-    const int count = substepCount(velocity, dt, config);
+    const int count = steps.count;
     const float substep = dt / static_cast<float>(count);
     bool wasTouching = touching;
     // How deep the robot was at the start of the internal step, when that was deeper than
@@ -238,7 +254,14 @@ MoveResult ContactMotion::move(const SimPose& from, const DriveVelocity& velocit
     float startDepth = touching ? deepestAxis(from, config, walls, near).overlap : 0.0f;
     for (int i = 0; i < count; ++i) {
         const BodyPose before = rigid.pose(robot);
-        rigid.setDrive(robot, bodyVelocity(velocity, before.angle), grip, torque);
+        if (!wasTouching && i > 0) {
+            // Touching nothing, the robot moves as the wheels say, as on open ground: the
+            // grip's limit is for pushing against a wall, not for following the wheels.
+            rigid.setVelocity(robot, bodyVelocity(velocity, before.angle));
+        }
+        // The wheels push at the pose point, their axle: a spin blocked by a wall pushes
+        // the robot nowhere.
+        rigid.setDrive(robot, poseVelocity(velocity, before.angle), grip, torque, {-centreX, -centreY, 0.0f});
         if (extras != nullptr) {
             extras->substep(rigid, substep);
         }

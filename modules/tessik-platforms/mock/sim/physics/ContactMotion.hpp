@@ -13,7 +13,9 @@
 //
 // The internal step is fixed at kInternalStep (a call's dt is cut into equal steps no
 // longer than that), so a program gives the same result with any control-loop period;
-// a fast robot takes more of them, never moving more than kMaxSubstepTravel in one.
+// a fast robot takes more of them, never moving more than kMaxSubstepTravel in one. Up
+// to kMaxSubsteps of them a call: a robot that would need more (spinning thousands of
+// times a second) is moved by the share of its wheels' velocity that they can carry.
 
 #include <cstdint>
 #include <vector>
@@ -78,11 +80,11 @@ public:
     // Forgets the walls: the next move takes them in anew (a new world).
     void reset();
 
-    // Moves the robot from `from` for `dt` s (> 0) at `velocity` among the walls of
+    // Moves the robot from `from` for `dt` s (> 0) at the velocity `wheels` command among the walls of
     // `world`, prepared as `walls` (the same at every call until reset). `touching` says whether it
     // touched a wall at the start; every start of contact on the way goes into `starts`
     // (cleared first).
-    MoveResult move(const SimPose& from, const DriveVelocity& velocity, float dt, const DriveConfig& robot,
+    MoveResult move(const SimPose& from, const DriveVelocity& wheels, float dt, const DriveConfig& robot,
                        const SimWorld& world, const WallGeometry& walls, bool touching,
                        std::vector<ContactStart>& starts, WorldExtras* extras = nullptr);
 
@@ -93,10 +95,12 @@ public:
 private:
     void build(const SimWorld& world, const WallGeometry& walls, WorldExtras* extras);
     void fit(const DriveConfig& config);
-    // The body's pose for the robot's pose, and back; the body's velocity for the wheels'.
+    // The body's pose for the robot's pose, and back; the velocity of the body's centre,
+    // and of the pose point, for the wheels' velocity.
     BodyPose bodyAt(const SimPose& pose) const;
     SimPose poseOf(const BodyPose& body) const;
     BodyVelocity bodyVelocity(const DriveVelocity& velocity, float heading) const;
+    static BodyVelocity poseVelocity(const DriveVelocity& velocity, float heading);
     // Puts the robot back out of any wall it ended the internal step from `before` more
     // than kPushOutFrom inside, or back at `before`; returns how deep it is left.
     float keepOut(const BodyPose& before, const DriveConfig& config, const WallGeometry& walls, float startDepth);

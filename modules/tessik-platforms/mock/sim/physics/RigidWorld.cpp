@@ -62,13 +62,15 @@ struct RigidWorld::Engine {
         target->CreateFixture(&fixture);
     }
 
-    // A driven body's wheels: a motor joint to a bodiless guide that moves at the target
-    // velocity, put back on the body's origin before every step.
+    // A driven body's wheels: a friction joint at the anchor to a bodiless guide that
+    // moves at the target velocity, put back on the anchor before every step. It takes
+    // the anchor's velocity relative to the guide's toward none, within its force limits.
     struct Drive {
         BodyId body = 0;
         b2Body* guide = nullptr;
-        b2MotorJoint* joint = nullptr;
+        b2FrictionJoint* joint = nullptr;
         BodyVelocity target;
+        b2Vec2 anchor{0.0f, 0.0f};  // in the body's frame
     };
 
     Drive* drive(BodyId id) {
@@ -263,24 +265,28 @@ bool RigidWorld::awake(BodyId body) const {
     return target != nullptr && target->IsAwake();
 }
 
-void RigidWorld::setDrive(BodyId body, const BodyVelocity& target, float force, float torque) {
+void RigidWorld::setDrive(BodyId body, const BodyVelocity& target, float force, float torque,
+                          const BodyPose& anchor) {
     b2Body* driven = engine->body(body);
     if (driven == nullptr) {
         return;
     }
     Engine::Drive* drive = engine->drive(body);
-    if (drive == nullptr) {
+    const b2Vec2 at(anchor.x, anchor.y);
+    if (drive == nullptr || drive->anchor != at) {
+        engine->stopDrive(body);
         b2BodyDef def;
         def.type = b2_kinematicBody;
-        def.position = driven->GetPosition();
+        def.position = driven->GetWorldPoint(at);
         def.angle = driven->GetAngle();
         b2Body* guide = engine->world.CreateBody(&def);
-        b2MotorJointDef wheels;  // the body's origin held to the guide's, within the grip
+        b2FrictionJointDef wheels;  // the anchor held to the guide's origin, within the grip
         wheels.bodyA = guide;
         wheels.bodyB = driven;
-        wheels.correctionFactor = 0.0f;  // velocity only: the guide is put back every step
-        auto* joint = static_cast<b2MotorJoint*>(engine->world.CreateJoint(&wheels));
-        engine->drives.push_back({body, guide, joint, target});
+        wheels.localAnchorA.SetZero();
+        wheels.localAnchorB = at;
+        auto* joint = static_cast<b2FrictionJoint*>(engine->world.CreateJoint(&wheels));
+        engine->drives.push_back({body, guide, joint, target, at});
         drive = &engine->drives.back();
     }
     drive->target = target;
@@ -298,7 +304,7 @@ float RigidWorld::mass(BodyId body) const {
 void RigidWorld::step(float seconds) {
     for (const Engine::Drive& drive : engine->drives) {
         const b2Body* driven = engine->bodies[drive.body];
-        drive.guide->SetTransform(driven->GetPosition(), driven->GetAngle());
+        drive.guide->SetTransform(driven->GetWorldPoint(drive.anchor), driven->GetAngle());
         drive.guide->SetLinearVelocity(b2Vec2(drive.target.x, drive.target.y));
         drive.guide->SetAngularVelocity(drive.target.angular);
     }

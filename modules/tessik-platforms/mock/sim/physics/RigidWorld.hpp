@@ -98,10 +98,11 @@ public:
     void setVelocity(BodyId body, const BodyVelocity& velocity);
     BodyVelocity velocity(BodyId body) const;
     void setFriction(BodyId body, float friction);
-    // Drives the body toward `target` (its origin's velocity, and its turn) with at most
-    // `force` (kg cm/s^2, any way) and `torque` (kg cm^2/s^2), as wheels with that much grip
-    // on the floor do: where a contact resists more, the body yields. Until clearDrive.
-    void setDrive(BodyId body, const BodyVelocity& target, float force, float torque);
+    // Drives the body toward `target` (the velocity of its point `anchor`, given in the
+    // body's frame, and its turn) with at most `force` (kg cm/s^2, any way, at the anchor)
+    // and `torque` (kg cm^2/s^2), as wheels with that much grip on the floor do at their
+    // axle: where a contact resists more, the body yields. Until clearDrive.
+    void setDrive(BodyId body, const BodyVelocity& target, float force, float torque, const BodyPose& anchor = {});
     void clearDrive(BodyId body);
     float mass(BodyId body) const;  // kg, of a Dynamic body with shapes
 

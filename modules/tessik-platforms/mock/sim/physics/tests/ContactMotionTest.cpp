@@ -250,6 +250,32 @@ TEST(ContactMotionTest, ASliverOfAFootprintFarFromItsPivotTurnsAgainstAWall) {
     EXPECT_GT(sim.state.contactLog.count(), 0u);
 }
 
+TEST(ContactMotionTest, ARobotSpinningFasterThanTheEngineCanFollowIsKnockedOffAWallAndComesToRest) {
+    // The fastest spin the checks allow, 50,000 rad/s, swept across a wall: the engine
+    // follows the share of it that its steps can carry, the wall knocks the robot along,
+    // and the wheels' grip, pushing at their axle, brings it to rest. It is never flung
+    // away (700 cm in one step when the engine lost the turn) nor pushed on along the wall
+    // by its blocked spin.
+    DriveConfig robot = boxRobot(55.4f, 10.3f);
+    robot.pivotX = 14.0f;
+    robot.pivotY = 4.9f;
+    robot.wheelRadius = 0.5f;
+    robot.maxWheelRate = 1000.0f;
+    robot.trackWidth = 0.02f;
+    robot.motorTimeConstant = 0.0f;
+    const SimPose start{0, 30, 0};
+    DriveSimulator sim = driving(robot, {wall(-500, 0, 500, 0)}, start, {100, -100, 0, 0});
+    for (int i = 0; i < 20; ++i) {
+        sim.step(0.05f);
+        ASSERT_GT(sim.pose().y, 0.0f) << "step " << i << ": through the wall";
+        ASSERT_LT(std::hypot(sim.pose().x - start.x, sim.pose().y - start.y), 150.0f) << "step " << i;
+    }
+    const SimPose settled = sim.pose();
+    run(sim, 1, 0.05f);
+    EXPECT_NEAR(sim.pose().x, settled.x, 0.01f);
+    EXPECT_NEAR(sim.pose().y, settled.y, 0.01f);
+}
+
 TEST(ContactMotionTest, AFastLongRobotTurningIntoWallsNeverEndsAStepInsideOne) {
     // 6 m/s on a footprint 55 cm long turning about a point 14 cm off its centre: the
     // engine's solver alone could leave such a robot over 0.01 cm inside a wall.
