@@ -202,11 +202,13 @@ HANDLER_PROGRAMS = {
     "SIGINT caught as KeyboardInterrupt": (CATCH_INTERRUPT + "sys.exit(0)\n", 0, "SHS"),
     "SIGINT ignored by the program": (
         """
-        import os, sys
-        from devio import sim
+        import os, pathlib, sys
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         os.kill(os.getpid(), signal.SIGINT)
-        wait_for(lambda: sim.motor_record(0).magnitude == 0)
+        # The stop's line is in the file once it is on the console (written first): the
+        # motors' record alone reads stopped a moment before the line is written.
+        logs = pathlib.Path(".ostrel/logs")
+        wait_for(lambda: any("disableAll executed" in log.read_text() for log in logs.glob("*")))
         print("program handler", flush=True)
         sys.exit(0)
         """,

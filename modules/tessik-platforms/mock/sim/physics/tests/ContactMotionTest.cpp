@@ -41,6 +41,14 @@ void run(DriveSimulator& sim, float seconds, float period) {
     }
 }
 
+// A footprint 55 cm long whose pose point lies 15 cm off its centre (a fuzz finding's).
+DriveConfig longOffCentreRobot() {
+    DriveConfig robot = boxRobot(55.4f, 10.3f);
+    robot.pivotX = 14.0f;
+    robot.pivotY = 4.9f;
+    return robot;
+}
+
 float degreesTurned(const SimPose& from, const SimPose& to) { return wrapAngle(to.heading - from.heading) / kDegree; }
 
 TEST(ContactMotionTest, DrivingStraightAtAWallStopsFlushWithTheHeadingKept) {
@@ -256,9 +264,7 @@ TEST(ContactMotionTest, ARobotSpinningFasterThanTheEngineCanFollowIsKnockedOffAW
     // and the wheels' grip, pushing at their axle, brings it to rest. It is never flung
     // away (700 cm in one step when the engine lost the turn) nor pushed on along the wall
     // by its blocked spin.
-    DriveConfig robot = boxRobot(55.4f, 10.3f);
-    robot.pivotX = 14.0f;
-    robot.pivotY = 4.9f;
+    DriveConfig robot = longOffCentreRobot();
     robot.wheelRadius = 0.5f;
     robot.maxWheelRate = 1000.0f;
     robot.trackWidth = 0.02f;
@@ -279,9 +285,7 @@ TEST(ContactMotionTest, ARobotSpinningFasterThanTheEngineCanFollowIsKnockedOffAW
 TEST(ContactMotionTest, AFastLongRobotTurningIntoWallsNeverEndsAStepInsideOne) {
     // 6 m/s on a footprint 55 cm long turning about a point 14 cm off its centre: the
     // engine's solver alone could leave such a robot over 0.01 cm inside a wall.
-    DriveConfig robot = boxRobot(55.4f, 10.3f);
-    robot.pivotX = 14.0f;
-    robot.pivotY = 4.9f;
+    DriveConfig robot = longOffCentreRobot();
     robot.wheelRadius = 0.085f;
     robot.maxWheelRate = 73.0f;
     robot.world.width = 300;
