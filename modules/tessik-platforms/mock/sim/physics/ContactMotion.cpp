@@ -16,12 +16,6 @@ constexpr float kPieceTurn = 0.05f;  // rad
 // The most the body turns in one internal step.
 constexpr float kMaxSubstepTurn = 0.25f;  // rad
 
-// The farthest a footprint corner lies from the pose point.
-float cornerReach(const DriveConfig& robot) {
-    return std::hypot(std::fabs(robot.pivotX) + robot.footprintLength / 2.0f,
-                      std::fabs(robot.pivotY) + robot.footprintWidth / 2.0f);
-}
-
 SimPose between(const SimPose& from, const SimPose& to, float turn, float share) {
     return {from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share, from.heading + turn * share};
 }
@@ -60,7 +54,7 @@ struct Substeps {
 
 Substeps substeps(const DriveVelocity& velocity, float dt, const DriveConfig& robot) {
     const float travel =
-        (std::hypot(velocity.forward, velocity.lateral) + std::fabs(velocity.yaw) * cornerReach(robot)) * dt;
+        (std::hypot(velocity.forward, velocity.lateral) + std::fabs(velocity.yaw) * footprintReach(robot)) * dt;
     const float needed = std::max({dt / kInternalStep, travel / kMaxSubstepTravel,
                                    std::fabs(velocity.yaw) * dt / kMaxSubstepTurn});
     // Slack for dt's rounding, so 0.05 s is five internal steps and not six.
@@ -76,7 +70,7 @@ Substeps substeps(const DriveVelocity& velocity, float dt, const DriveConfig& ro
 bool sweepClear(const SimPose& from, const SimPose& to, const DriveConfig& robot, const WallGeometry& walls,
                 std::vector<std::uint32_t>& near) {
     const float turn = wrapAngle(to.heading - from.heading);
-    const float reach = cornerReach(robot);
+    const float reach = footprintReach(robot);
     const float margin = kClearance + reach * (1.0f - std::cos(kPieceTurn / 2.0f));
     // Every footprint on the way lies within reach of the pose point's way.
     walls.wallsNear(Bounds{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),

@@ -22,6 +22,11 @@ FootprintBox footprintBox(const SimPose& pose, const DriveConfig& robot) {
             robot.footprintWidth / 2.0f};
 }
 
+float footprintReach(const DriveConfig& robot) {
+    return std::hypot(std::fabs(robot.pivotX) + robot.footprintLength * 0.5f,
+                      std::fabs(robot.pivotY) + robot.footprintWidth * 0.5f);
+}
+
 Contact footprintContact(const SimPose& pose, const DriveConfig& robot, const WorldShape& segment) {
     const float dx = segment.x2 - segment.x1;
     const float dy = segment.y2 - segment.y1;

@@ -37,6 +37,9 @@ SimPose chassisPoint(const SimPose& pose, const DriveConfig& robot, float x, flo
 // The footprint's centre lies at (-pivotX, -pivotY) in the pose's frame.
 FootprintBox footprintBox(const SimPose& pose, const DriveConfig& robot);
 
+// The farthest a footprint corner lies from the pose point (cm), at any heading.
+float footprintReach(const DriveConfig& robot);
+
 // Tests only the segment's two directions, not the box's own axes, so a box just past
 // a segment's end may still report a hit.
 Contact footprintContact(const SimPose& pose, const DriveConfig& robot, const WorldShape& segment);

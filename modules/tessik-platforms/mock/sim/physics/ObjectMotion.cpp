@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sim/physics/DriveSimulator.hpp"
+#include "sim/physics/Footprint.hpp"
 #include "sim/physics/WorldObject.hpp"
 
 namespace tessik::sim {
@@ -15,12 +16,6 @@ namespace {
 float objectReach(const WorldObject& object) {
     return object.shape == ObjectShape::Cylinder ? object.width * 0.5f
                                                  : std::hypot(object.length, object.width) * 0.5f;
-}
-
-// The farthest a footprint corner lies from the pose point.
-float footprintReach(const DriveConfig& robot) {
-    return std::hypot(std::fabs(robot.pivotX) + robot.footprintLength * 0.5f,
-                      std::fabs(robot.pivotY) + robot.footprintWidth * 0.5f);
 }
 
 }  // namespace
