@@ -183,13 +183,20 @@ def test_exit_while_another_thread_logs_stops_the_motors_last(child, tmp_path, e
             import threading, time
             from devio.platform import Platform
 
+            rounds = []
+
             def chatter():
                 while True:
                     devio.Motor(2).brake()
                     Platform.require_healthy()
+                    rounds.append(1)
 
             threading.Thread(target=chatter, daemon=True).start()
-            time.sleep(0.3)
+            # Ends while the thread is logging, once it has logged a while (on a busy
+            # machine a fixed pause left it a single round).
+            deadline = time.monotonic() + 30
+            while len(rounds) < 20 and time.monotonic() < deadline:
+                time.sleep(0.01)
             """,
             ending,
         ),
