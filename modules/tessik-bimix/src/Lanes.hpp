@@ -141,8 +141,9 @@ TESSIK_BIMIX_INLINE LaneGroups<N> groupsOf(Lanes<N> x, const Split& split) {
 
 // Calls Wide (a four-lane body) compiled for AVX2 when the processor has it, else Narrow
 // (two lanes, which every x86-64 and ARM64 processor has). Both must be TESSIK_BIMIX_INLINE,
-// so that their code is compiled for the caller's instruction set.
-#if defined(__x86_64__)
+// so that their code is compiled for the caller's instruction set. TESSIK_BIMIX_TWO_LANES_ONLY
+// builds Narrow alone, for tests.
+#if defined(__x86_64__) && !defined(TESSIK_BIMIX_TWO_LANES_ONLY)
 template <auto Wide, class... Args>
 __attribute__((target("avx2"))) void callWithAvx2(Args&&... args) {
     Wide(std::forward<Args>(args)...);
@@ -168,7 +169,7 @@ void callWidest(Args&&... args) {
 // instruction: the compiler knows the AVX builtins from the first function built for AVX on.
 template <std::size_t N>
 TESSIK_BIMIX_INLINE unsigned laneBits(LaneMask<N> mask) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(TESSIK_BIMIX_TWO_LANES_ONLY)
     if constexpr (N == 4) {
         return static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_bit_cast(Lanes<4>, mask)));
     }

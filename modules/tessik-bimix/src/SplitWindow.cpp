@@ -33,9 +33,8 @@ struct LaneWindow {
 // Branch-free, since whether a value falls in the window is as unpredictable as the data:
 // each step's values inside are packed at `out`'s end, which moves on past them. `out` may
 // be `values` itself (or lie behind it): a step writes no further on than the values it
-// has read. With `WithPass`, the same reading continues `pass`
-// from the thresholds `t`, which settle every value (see addToWindow). Returns how many
-// values were kept.
+// has read. With `WithPass`, the same reading continues `pass` from the thresholds `t`,
+// which settle every value (see addToWindow). Returns how many values were kept.
 template <std::size_t N, bool WithPass>
 TESSIK_BIMIX_INLINE std::size_t keepInside(const double* values, std::size_t size, double from, double to,
                                            double* out, LaneWindow<N>& sides, const Thresholds& t,
