@@ -12,6 +12,7 @@
 #include "tessik/bimix/details/CentreBounds.hpp"
 
 #define TESSIK_BIMIX_INLINE inline __attribute__((always_inline))
+#define TESSIK_BIMIX_LAMBDA_INLINE __attribute__((always_inline))
 
 namespace tessik::bimix::details {
 
