@@ -20,20 +20,34 @@ TESSIK_BIMIX_INLINE void summarizeChunk(std::span<const double> chunk, DataSumma
         scanExtremes(chunk, summary);
         for (const double x : chunk) {
             summary.finite = summary.finite && x - x == 0.0;
-            summary.sum += x;
             summary.magnitudeSum += x < 0 ? -x : x;
         }
         return;
     }
-    Lanes<N> smallest = loadLanes<N>(chunk.data()), largest = smallest, sums{}, magnitudes{};
+    // Two of each: one chain of additions (or of comparisons) would make each step wait
+    // for the one before.
+    Lanes<N> smallest = loadLanes<N>(chunk.data()), largest = smallest, magnitudes{};
+    Lanes<N> smallest2 = smallest, largest2 = smallest, magnitudes2{};
     LaneMask<N> nonFinite{};
     std::size_t i = 0;
+    for (; i + 2 * N <= chunk.size(); i += 2 * N) {
+        const Lanes<N> x = loadLanes<N>(chunk.data() + i), y = loadLanes<N>(chunk.data() + i + N);
+        smallest = x < smallest ? x : smallest;
+        largest = x > largest ? x : largest;
+        smallest2 = y < smallest2 ? y : smallest2;
+        largest2 = y > largest2 ? y : largest2;
+        nonFinite |= ((x - x) != 0.0) | ((y - y) != 0.0);
+        magnitudes += magnitude<N>(x);
+        magnitudes2 += magnitude<N>(y);
+    }
+    smallest = smallest2 < smallest ? smallest2 : smallest;
+    largest = largest2 > largest ? largest2 : largest;
+    magnitudes += magnitudes2;
     for (; i + N <= chunk.size(); i += N) {
         const Lanes<N> x = loadLanes<N>(chunk.data() + i);
         smallest = x < smallest ? x : smallest;
         largest = x > largest ? x : largest;
         nonFinite |= (x - x) != 0.0;
-        sums += x;
         magnitudes += magnitude<N>(x);
     }
     const Lanes<N> x = loadLanes<N>(chunk.data() + chunk.size() - N);  // the last lanes, partly read twice
@@ -41,7 +55,6 @@ TESSIK_BIMIX_INLINE void summarizeChunk(std::span<const double> chunk, DataSumma
     largest = x > largest ? x : largest;
     nonFinite |= (x - x) != 0.0;
     for (; i < chunk.size(); ++i) {
-        sums[0] += chunk[i];
         magnitudes[0] += chunk[i] < 0 ? -chunk[i] : chunk[i];
     }
 
@@ -51,7 +64,6 @@ TESSIK_BIMIX_INLINE void summarizeChunk(std::span<const double> chunk, DataSumma
         low = smallest[lane] < low ? smallest[lane] : low;
         high = largest[lane] > high ? largest[lane] : high;
         finite = finite && !nonFinite[lane];
-        summary.sum += sums[lane];
         summary.magnitudeSum += magnitudes[lane];
     }
     summary.finite = summary.finite && finite;

@@ -12,7 +12,6 @@ struct DataSummary {
     double smallest;
     double largest;
     bool finite = true;          // no NaN and no infinity
-    double sum = 0.0;            // in any order
     double magnitudeSum = 0.0;   // of |x|, in any order
 };
 
