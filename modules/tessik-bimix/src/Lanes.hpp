@@ -31,6 +31,12 @@ struct LaneTypes<4> {
     using Mask = std::int64_t __attribute__((vector_size(32)));
 };
 
+template <>
+struct LaneTypes<8> {
+    using Lanes = double __attribute__((vector_size(64)));
+    using Mask = std::int64_t __attribute__((vector_size(64)));
+};
+
 template <std::size_t N>
 using Lanes = typename LaneTypes<N>::Lanes;
 template <std::size_t N>
@@ -66,37 +72,6 @@ TESSIK_BIMIX_INLINE std::int64_t laneTotal(LaneMask<N> v) {
     std::int64_t total = 0;
     for (std::size_t lane = 0; lane < N; ++lane) total += v[lane];
     return total;
-}
-
-// Writes the lanes of `x` whose bit is set in `bits` to `out`, in lane order, and returns
-// how many there are; writes N lanes in all (those after them are of no use). One
-// shuffle by a table of the bits, not a store per lane.
-template <std::size_t N>
-TESSIK_BIMIX_INLINE std::size_t packLanes(Lanes<N> x, unsigned bits, double* out) {
-    if constexpr (N == 4) {
-        using Words = std::int32_t __attribute__((vector_size(32)));
-        static constexpr auto kOrders = [] {  // in 32-bit words, two to a lane
-            std::array<std::array<std::int32_t, 8>, 16> orders{};
-            for (std::size_t of = 0; of < orders.size(); ++of) {
-                std::size_t next = 0;
-                for (std::int32_t lane = 0; lane < 4; ++lane) {
-                    if (of >> lane & 1) {
-                        orders[of][next++] = 2 * lane;
-                        orders[of][next++] = 2 * lane + 1;
-                    }
-                }
-            }
-            return orders;
-        }();
-        Words order;
-        std::memcpy(&order, kOrders[bits].data(), sizeof order);
-        const Words packed = __builtin_shuffle(__builtin_bit_cast(Words, x), order);
-        std::memcpy(out, &packed, sizeof packed);
-    } else {
-        out[0] = bits & 1 ? x[0] : x[1];
-        out[1] = x[1];
-    }
-    return static_cast<std::size_t>(__builtin_popcount(bits));
 }
 
 template <std::size_t N>
@@ -141,17 +116,33 @@ TESSIK_BIMIX_INLINE LaneGroups<N> groupsOf(Lanes<N> x, const Split& split) {
 }
 
 // Calls Wide (a four-lane body) compiled for AVX2 when the processor has it, else Narrow
-// (two lanes, which every x86-64 and ARM64 processor has). Both must be TESSIK_BIMIX_INLINE,
-// so that their code is compiled for the caller's instruction set. TESSIK_BIMIX_TWO_LANES_ONLY
-// builds Narrow alone, for tests.
+// (two lanes, which every x86-64 and ARM64 processor has); where an eight-lane body Widest
+// is given, that one compiled for AVX-512 when the processor has it. All must be
+// TESSIK_BIMIX_INLINE, so that their code is compiled for the caller's instruction set.
+// For tests, TESSIK_BIMIX_TWO_LANES_ONLY builds Narrow alone and
+// TESSIK_BIMIX_FOUR_LANES_AT_MOST leaves Widest out.
 #if defined(__x86_64__) && !defined(TESSIK_BIMIX_TWO_LANES_ONLY)
 template <auto Wide, class... Args>
 __attribute__((target("avx2"))) void callWithAvx2(Args&&... args) {
     Wide(std::forward<Args>(args)...);
 }
 
-template <auto Wide, auto Narrow, class... Args>
+template <auto Widest, class... Args>
+__attribute__((target("avx512f,avx512dq"))) void callWithAvx512(Args&&... args) {
+    Widest(std::forward<Args>(args)...);
+}
+
+template <auto Wide, auto Narrow, auto Widest = nullptr, class... Args>
 void callWidest(Args&&... args) {
+#if !defined(TESSIK_BIMIX_FOUR_LANES_AT_MOST)
+    if constexpr (Widest != nullptr) {
+        static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+        if (avx512) {
+            callWithAvx512<Widest>(std::forward<Args>(args)...);
+            return;
+        }
+    }
+#endif
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
         callWithAvx2<Wide>(std::forward<Args>(args)...);
@@ -160,24 +151,68 @@ void callWidest(Args&&... args) {
     }
 }
 #else
-template <auto Wide, auto Narrow, class... Args>
+template <auto Wide, auto Narrow, auto Widest = nullptr, class... Args>
 void callWidest(Args&&... args) {
     Narrow(std::forward<Args>(args)...);
 }
 #endif
 
-// Bit `lane` set where the lane of `mask` is. Here, after the AVX2 entry above, for its
-// instruction: the compiler knows the AVX builtins from the first function built for AVX on.
+// Bit `lane` set where the lane of `mask` is. Here, after the AVX2 and AVX-512 entries
+// above, for their instructions: the compiler knows those builtins from the first function
+// built for them on.
 template <std::size_t N>
 TESSIK_BIMIX_INLINE unsigned laneBits(LaneMask<N> mask) {
 #if defined(__x86_64__) && !defined(TESSIK_BIMIX_TWO_LANES_ONLY)
     if constexpr (N == 4) {
         return static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_bit_cast(Lanes<4>, mask)));
     }
+    if constexpr (N == 8) {
+        return static_cast<unsigned>(__builtin_ia32_cvtq2mask512(
+            __builtin_bit_cast(long long __attribute__((vector_size(64))), mask)));
+    }
 #endif
     unsigned bits = 0;
     for (std::size_t lane = 0; lane < N; ++lane) bits |= static_cast<unsigned>(mask[lane] & 1) << lane;
     return bits;
+}
+
+// Writes the lanes of `x` whose bit is set in `bits` to `out`, in lane order, and returns
+// how many there are; writes N lanes in all (those after them are of no use). One
+// shuffle by a table of the bits (with AVX-512, its compress instruction), not a store per
+// lane. Here, after the entries above, for the same reason as laneBits.
+template <std::size_t N>
+TESSIK_BIMIX_INLINE std::size_t packLanes(Lanes<N> x, unsigned bits, double* out) {
+    if constexpr (N == 4) {
+        using Words = std::int32_t __attribute__((vector_size(32)));
+        static constexpr auto kOrders = [] {  // in 32-bit words, two to a lane
+            std::array<std::array<std::int32_t, 8>, 16> orders{};
+            for (std::size_t of = 0; of < orders.size(); ++of) {
+                std::size_t next = 0;
+                for (std::int32_t lane = 0; lane < 4; ++lane) {
+                    if (of >> lane & 1) {
+                        orders[of][next++] = 2 * lane;
+                        orders[of][next++] = 2 * lane + 1;
+                    }
+                }
+            }
+            return orders;
+        }();
+        Words order;
+        std::memcpy(&order, kOrders[bits].data(), sizeof order);
+        const Words packed = __builtin_shuffle(__builtin_bit_cast(Words, x), order);
+        std::memcpy(out, &packed, sizeof packed);
+    } else if constexpr (N == 8) {
+#if defined(__x86_64__) && !defined(TESSIK_BIMIX_TWO_LANES_ONLY)
+        // Into a register, then stored whole: the compress that stores to memory is slow on
+        // some processors.
+        const Lanes<8> packed = __builtin_ia32_compressdf512_mask(x, Lanes<8>{}, static_cast<unsigned char>(bits));
+        std::memcpy(out, &packed, sizeof packed);
+#endif
+    } else {
+        out[0] = bits & 1 ? x[0] : x[1];
+        out[1] = x[1];
+    }
+    return static_cast<std::size_t>(__builtin_popcount(bits));
 }
 
 }  // namespace tessik::bimix::details

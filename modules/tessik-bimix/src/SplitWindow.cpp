@@ -152,8 +152,10 @@ void addToWindow(std::span<const double> chunk, SplitWindow& window) {
     callWidest<windowOnly<4>, windowOnly<2>>(chunk, window);
 }
 
+// Eight lanes where the processor has them: this reading does the most work for each value,
+// and a compress instruction packs a vector's kept values in one step.
 void addToWindow(std::span<const double> chunk, SplitWindow& window, const Split& split, ApproximateTotals& totals) {
-    callWidest<windowAndPass<4>, windowAndPass<2>>(chunk, window, split, totals);
+    callWidest<windowAndPass<4>, windowAndPass<2>, windowAndPass<8>>(chunk, window, split, totals);
 }
 
 void narrowWindow(SplitWindow& window, double from, double to) {

@@ -18,8 +18,8 @@ using tessik::bimix::details::narrowWindow;
 using tessik::bimix::details::Split;
 using tessik::bimix::details::SplitWindow;
 
-// Lengths around the vector width and the block the window keeps its values in.
-const std::size_t kSizes[] = {0, 1, 3, 4, 5, 2047, 2048, 2049, 4100, 9001};
+// Lengths around the vector widths and the block the window keeps its values in.
+const std::size_t kSizes[] = {0, 1, 3, 4, 5, 7, 8, 9, 17, 2047, 2048, 2049, 4100, 9001};
 
 // Small integers 0 to 9: sums are exact in any order, so they compare exactly.
 std::vector<double> smallIntegers(std::mt19937_64& rng, std::size_t size) {
