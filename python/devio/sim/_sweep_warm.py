@@ -240,7 +240,6 @@ def _child(channel, command_line, close: list[int]) -> None:
     process, then ends as the interpreter does (waiting for the program's threads, then
     the exit handlers) but without taking apart what the parent loaded. Never returns."""
     import atexit
-    import traceback
 
     status = 1
     try:
@@ -264,6 +263,10 @@ def _child(channel, command_line, close: list[int]) -> None:
     except SystemExit as exit_:
         status = exit_.code
     except BaseException:
+        # Only here: the parent has not loaded it, and its import costs a child about as
+        # much CPU as a short run does.
+        import traceback
+
         traceback.print_exc()
     try:
         threading._shutdown()  # the program's non-daemon threads, as the interpreter's exit waits for them
