@@ -15,15 +15,20 @@ if(TESSIK_SANITIZE)
   add_link_options(-fno-sanitize-recover=all)
 endif()
 
-# tessik_add_gtest(NAME SOURCES... LIBS ...): one GoogleTest executable registered with ctest.
+# tessik_add_gtest(NAME SOURCES... LIBS ... [PREFIX p]): one GoogleTest executable registered
+# with ctest; PREFIX starts its tests' names, for tests that another executable runs too.
 function(tessik_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS" ${ARGN})
   if(NOT BUILD_TESTING)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tessik::options GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  set(_prefix)
+  if(ARG_PREFIX)
+    set(_prefix TEST_PREFIX ${ARG_PREFIX})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${_prefix}
                        PROPERTIES ENVIRONMENT "TESSIK_TEST=1")
 endfunction()
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "tessik/bimix/details/ApproximatePass.hpp"
 #include "tessik/bimix/details/DataSummary.hpp"
@@ -14,6 +15,7 @@
 #include "tessik/bimix/details/PartitionCheck.hpp"
 #include "tessik/bimix/details/SplitForecast.hpp"
 #include "tessik/bimix/details/SplitWindow.hpp"
+#include "tessik/bimix/details/ThresholdPasses.hpp"
 
 namespace tessik::bimix {
 namespace {
@@ -117,6 +119,97 @@ CentreBounds boundedCentres(const details::ApproximateTotals& totals, const Cent
     if (totals.count1 > 0) bounds(totals.sum1, totals.count1, next.lo1, next.hi1);
     if (totals.count1 < size) bounds(totals.sum2, size - totals.count1, next.lo2, next.hi2);
     return next;
+}
+
+// The pass from `start` as a split at one threshold: when its thresholds settle every value
+// outside the window and leave none inside it open, a value joins the lower group exactly
+// when it lies below lowerBelow.
+std::optional<double> thresholdOf(const CentreBounds& start, const details::SplitWindow& window, double smallest) {
+    const details::Split split(start);
+    if (!details::settlesOutside(window, split, smallest)) return std::nullopt;
+    const double from = split.fast.lowerBelow, to = split.fast.upperFrom;
+    if (std::any_of(window.inside.begin(), window.inside.end(), [&](double x) { return x >= from && x < to; })) {
+        return std::nullopt;
+    }
+    return from;
+}
+
+// What lastTwoPasses found: the centres after the last pass; or, when it read the data but
+// could not use the reading for the last pass, the exact centres the pass before starts from.
+struct LastTwoPasses {
+    std::optional<CentreBounds> last;
+    std::optional<CentreBounds> exactStart;
+};
+
+// The pass before the last, from `start`, left a few values' groups open (`totals`): an
+// in-order pass from `previousStart` gives the exact centres that settle them, and the last
+// pass must then read the data once more. Instead, both are made in one reading. The open
+// values lie between the centres, where a value's group changes once as it grows, so with
+// m distinct open values the groups of that pass are one of m + 1, the lowest few open
+// values lower; each leads to bounds on the last pass's centres, and, where those settle
+// every value, to a last pass that is a split at one threshold. The reading makes the pass
+// from `previousStart` (a split at one threshold too) and the last pass of each case; the
+// exact centres then tell which case holds. Without a window that holds the open values,
+// or with too many of them, nothing is read.
+LastTwoPasses lastTwoPasses(std::span<const double> data, const details::SplitWindow& window,
+                            const details::DataSummary& summary, const CentreBounds& previousStart,
+                            const CentreBounds& start, const details::ApproximateTotals& totals,
+                            InterruptCheck& interrupt) {
+    const details::Split split(start);
+    if (!details::settlesOutside(window, split, summary.smallest)) return {};
+    std::vector<double> open;
+    for (const double x : window.inside) {
+        if (x < split.fast.lowerBelow || x >= split.fast.upperFrom) continue;
+        details::ApproximateTotals one;
+        details::addApproximateTotals(std::span<const double>(&x, 1), split, one);
+        if (one.uncertain > 0) open.push_back(x);
+    }
+    std::vector<double> distinct = open;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    if (open.size() != totals.uncertain || distinct.size() + 2 > details::kThresholdPasses ||
+        distinct.front() < start.hi1 || distinct.back() > start.lo2) {
+        return {};
+    }
+    details::ThresholdTotals passes;
+    const auto before = thresholdOf(previousStart, window, summary.smallest);
+    if (!before) return {};
+    passes.thresholds.fill(*before);
+    std::vector<CentreBounds> lastStarts;
+    for (std::size_t lower = 0; lower <= distinct.size(); ++lower) {
+        details::ApproximateTotals settled = totals;
+        settled.uncertain = 0;
+        for (const double x : open) {
+            if (lower == distinct.size() || x < distinct[lower]) {
+                settled.sum1 += x;
+                ++settled.count1;
+            } else {
+                settled.sum2 += x;
+            }
+        }
+        const CentreBounds next = boundedCentres(settled, start, summary, data.size());
+        const bool known1 = settled.count1 > 0 || start.lo1 == start.hi1;
+        const bool known2 = settled.count1 < data.size() || start.lo2 == start.hi2;
+        const auto last = thresholdOf(next, window, summary.smallest);
+        if (!known1 || !known2 || !last) return {};
+        passes.thresholds[1 + lower] = *last;
+        lastStarts.push_back(next);
+    }
+    forEachChunk(data, interrupt, [&](std::span<const double> chunk) { details::addThresholdTotals(chunk, passes); });
+    const CentreBounds exact = exactCentres(passes.totals[0], previousStart);
+    std::size_t lower = 0;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        const double x = distinct[i];
+        if (!(std::fabs(x - exact.lo2) > std::fabs(x - exact.lo1))) continue;
+        if (lower != i) return {std::nullopt, exact};  // not the lowest few: the exact centres alone
+        ++lower;
+    }
+    const details::GroupTotals& last = passes.totals[1 + lower];
+    const CentreBounds& lastStart = lastStarts[lower];
+    if ((last.count1 == 0 && lastStart.lo1 != lastStart.hi1) || (last.count2 == 0 && lastStart.lo2 != lastStart.hi2)) {
+        return {std::nullopt, exact};
+    }
+    return {exactCentres(last, lastStart), exact};
 }
 
 // Centres bit for bit (NaN payloads and the sign of zero included): a pass that leaves
@@ -269,7 +362,18 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
             continue;
         }
         auto totals = approximate(start, done);
-        if (!settle(totals.uncertain, totals.count1)) totals = approximate(start, done);
+        if (totals.uncertain > 0 && done == count - 2 && window) {
+            const LastTwoPasses fused = lastTwoPasses(data, *window, summary, previousStart, start, totals, interrupt);
+            if (fused.last) return *fused.last;
+            if (fused.exactStart) {
+                start = *fused.exactStart;
+                totals = approximate(start, done);
+            } else if (!settle(totals.uncertain, totals.count1)) {
+                totals = approximate(start, done);
+            }
+        } else if (!settle(totals.uncertain, totals.count1)) {
+            totals = approximate(start, done);
+        }
         previousStart = start;
         start = boundedCentres(totals, start, summary, size);
         // A lower group of the same size twice is most likely the same group twice, and

@@ -1,51 +1,60 @@
 #include "tessik/bimix/details/GroupPass.hpp"
 
+#include "InOrderSums.hpp"
 #include "Lanes.hpp"
 
 namespace tessik::bimix::details {
 namespace {
 
-using Pair = double __attribute__((vector_size(2 * sizeof(double))));  // lane 0 lower sum, lane 1 upper
+// The groups of a pass from `split`, with each group's count and that of values left open.
+template <std::size_t N, bool Fast>
+struct PassGroups {
+    const Split& split;
+    LaneMask<N> countUncertain;
+    LaneMask<N> lowerCounts{}, uncertainCounts{};
 
-// Branch-free, since the group of a value is as unpredictable as the data: each value adds
-// itself to its own group's sum and +0.0 to the other's. A sum starts at +0.0 and so never
-// becomes -0.0, which makes adding +0.0 exact; each sum therefore equals its group's values
-// added in data order. The two sums are independent chains, side by side in one register,
-// so both advance with one addition per value; that addition's latency is the limit, and
-// the grouping of the next values fills the wait.
+    TESSIK_BIMIX_INLINE LaneGroups<N> lists(Lanes<N> x) {
+        const LaneGroups<N> groups = groupsOf<N, Fast>(x, split);
+        lowerCounts -= groups.lower;
+        uncertainCounts -= ~(groups.lower | groups.upper) & countUncertain;
+        return {groups.lower, ~groups.lower};
+    }
+    static bool takeMixed() { return false; }  // every value joins one list
+    template <bool>
+    static TESSIK_BIMIX_INLINE void addLower(double& sum, double x) {
+        sum += x;
+    }
+    template <bool>
+    static TESSIK_BIMIX_INLINE void addUpper(double& sum, double x) {
+        sum += x;
+    }
+};
+
+// The pass over `chunk`, continuing `before`: the whole vectors in step, the last few alone.
 template <std::size_t N, bool Fast>
 TESSIK_BIMIX_INLINE GroupTotals exactTotals(std::span<const double> chunk, const GroupTotals& before, bool exact,
                                             const Split& split) {
-    Pair sums = {before.sum1, before.sum2};
-    LaneMask<N> lowerCounts{}, uncertainCounts{};
-    const LaneMask<N> countUncertain = LaneMask<N>{} + (exact ? 0 : -1);
-    std::size_t i = 0;
-    for (; i + N <= chunk.size(); i += N) {
-        const Lanes<N> x = loadLanes<N>(chunk.data() + i);
-        const LaneGroups<N> groups = groupsOf<N, Fast>(x, split);
-        const Lanes<N> inLower = select<N>(x, groups.lower);
-        const Lanes<N> inUpper = select<N>(x, ~groups.lower);
-        lowerCounts -= groups.lower;
-        uncertainCounts -= ~(groups.lower | groups.upper) & countUncertain;
-        for (std::size_t lane = 0; lane < N; ++lane) sums += Pair{inLower[lane], inUpper[lane]};
-    }
+    double sum1 = before.sum1, sum2 = before.sum2;
+    PassGroups<N, Fast> groups{split, LaneMask<N>{} + (exact ? 0 : -1)};
+    const std::size_t whole = chunk.size() / N * N;
+    addInOrder<N>(chunk.data(), whole, groups, sum1, sum2);
     GroupTotals totals = before;
-    totals.sum1 = sums[0];
-    totals.sum2 = sums[1];
-    std::size_t lower = static_cast<std::size_t>(laneTotal<N>(lowerCounts));
-    totals.uncertain += static_cast<std::size_t>(laneTotal<N>(uncertainCounts));
-    for (; i < chunk.size(); ++i) {  // the last few, one lane of a vector each
+    totals.sum1 = sum1;
+    totals.sum2 = sum2;
+    std::size_t lowerCount = static_cast<std::size_t>(laneTotal<N>(groups.lowerCounts));
+    totals.uncertain += static_cast<std::size_t>(laneTotal<N>(groups.uncertainCounts));
+    for (std::size_t i = whole; i < chunk.size(); ++i) {  // one lane of a vector each
         const LaneGroups<N> groups = groupsOf<N, Fast>(splat<N>(chunk[i]), split);
         if (groups.lower[0]) {
             totals.sum1 += chunk[i];
-            ++lower;
+            ++lowerCount;
         } else {
             totals.sum2 += chunk[i];
             totals.uncertain += !groups.upper[0] && !exact;
         }
     }
-    totals.count1 += lower;
-    totals.count2 += chunk.size() - lower;
+    totals.count1 += lowerCount;
+    totals.count2 += chunk.size() - lowerCount;
     return totals;
 }
 

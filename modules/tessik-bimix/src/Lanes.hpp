@@ -3,6 +3,7 @@
 // a value's group from bounds on the centres, lane by lane. The passes are written once
 // for any lane count and run compiled for the widest vectors the processor has.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "tessik/bimix/details/CentreBounds.hpp"
 
 #define TESSIK_BIMIX_INLINE inline __attribute__((always_inline))
+#define TESSIK_BIMIX_LAMBDA_INLINE __attribute__((always_inline))
 
 namespace tessik::bimix::details {
 
@@ -66,6 +68,37 @@ TESSIK_BIMIX_INLINE std::int64_t laneTotal(LaneMask<N> v) {
     return total;
 }
 
+// Writes the lanes of `x` whose bit is set in `bits` to `out`, in lane order, and returns
+// how many there are; writes N lanes in all (those after them are of no use). One
+// shuffle by a table of the bits, not a store per lane.
+template <std::size_t N>
+TESSIK_BIMIX_INLINE std::size_t packLanes(Lanes<N> x, unsigned bits, double* out) {
+    if constexpr (N == 4) {
+        using Words = std::int32_t __attribute__((vector_size(32)));
+        static constexpr auto kOrders = [] {  // in 32-bit words, two to a lane
+            std::array<std::array<std::int32_t, 8>, 16> orders{};
+            for (std::size_t of = 0; of < orders.size(); ++of) {
+                std::size_t next = 0;
+                for (std::int32_t lane = 0; lane < 4; ++lane) {
+                    if (of >> lane & 1) {
+                        orders[of][next++] = 2 * lane;
+                        orders[of][next++] = 2 * lane + 1;
+                    }
+                }
+            }
+            return orders;
+        }();
+        Words order;
+        std::memcpy(&order, kOrders[bits].data(), sizeof order);
+        const Words packed = __builtin_shuffle(__builtin_bit_cast(Words, x), order);
+        std::memcpy(out, &packed, sizeof packed);
+    } else {
+        out[0] = bits & 1 ? x[0] : x[1];
+        out[1] = x[1];
+    }
+    return static_cast<std::size_t>(__builtin_popcount(bits));
+}
+
 template <std::size_t N>
 struct LaneGroups {
     LaneMask<N> lower, upper;
@@ -109,8 +142,9 @@ TESSIK_BIMIX_INLINE LaneGroups<N> groupsOf(Lanes<N> x, const Split& split) {
 
 // Calls Wide (a four-lane body) compiled for AVX2 when the processor has it, else Narrow
 // (two lanes, which every x86-64 and ARM64 processor has). Both must be TESSIK_BIMIX_INLINE,
-// so that their code is compiled for the caller's instruction set.
-#if defined(__x86_64__)
+// so that their code is compiled for the caller's instruction set. TESSIK_BIMIX_TWO_LANES_ONLY
+// builds Narrow alone, for tests.
+#if defined(__x86_64__) && !defined(TESSIK_BIMIX_TWO_LANES_ONLY)
 template <auto Wide, class... Args>
 __attribute__((target("avx2"))) void callWithAvx2(Args&&... args) {
     Wide(std::forward<Args>(args)...);
@@ -131,5 +165,19 @@ void callWidest(Args&&... args) {
     Narrow(std::forward<Args>(args)...);
 }
 #endif
+
+// Bit `lane` set where the lane of `mask` is. Here, after the AVX2 entry above, for its
+// instruction: the compiler knows the AVX builtins from the first function built for AVX on.
+template <std::size_t N>
+TESSIK_BIMIX_INLINE unsigned laneBits(LaneMask<N> mask) {
+#if defined(__x86_64__) && !defined(TESSIK_BIMIX_TWO_LANES_ONLY)
+    if constexpr (N == 4) {
+        return static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_bit_cast(Lanes<4>, mask)));
+    }
+#endif
+    unsigned bits = 0;
+    for (std::size_t lane = 0; lane < N; ++lane) bits |= static_cast<unsigned>(mask[lane] & 1) << lane;
+    return bits;
+}
 
 }  // namespace tessik::bimix::details

@@ -31,11 +31,10 @@ struct LaneWindow {
 };
 
 // Branch-free, since whether a value falls in the window is as unpredictable as the data:
-// every value is written at `out`'s end, which moves on only past those inside. `out` may
-// be `values` itself (or lie behind it): a value is written no further on than where it
-// was read, and after it was read. With `WithPass`, the same reading continues `pass`
-// from the thresholds `t`, which settle every value (see addToWindow). Returns how many
-// values were kept.
+// each step's values inside are packed at `out`'s end, which moves on past them. `out` may
+// be `values` itself (or lie behind it): a step writes no further on than the values it
+// has read. With `WithPass`, the same reading continues `pass` from the thresholds `t`,
+// which settle every value (see addToWindow). Returns how many values were kept.
 template <std::size_t N, bool WithPass>
 TESSIK_BIMIX_INLINE std::size_t keepInside(const double* values, std::size_t size, double from, double to,
                                            double* out, LaneWindow<N>& sides, const Thresholds& t,
@@ -59,10 +58,7 @@ TESSIK_BIMIX_INLINE std::size_t keepInside(const double* values, std::size_t siz
             upperSums += select<N>(x, ~lower);
             lowerCounts -= lower;
         }
-        for (std::size_t lane = 0; lane < N; ++lane) {
-            out[kept] = x[lane];
-            kept -= inside[lane];
-        }
+        kept += packLanes<N>(x, laneBits<N>(inside), out + kept);
     }
     sides = {sumsBelow, sumsAbove, countsBelow};
     pass = {lowerSums, upperSums, lowerCounts};

@@ -226,3 +226,45 @@ TEST(BimixTest, MatchesPlainPassesAcrossChunks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values put where the pass before the last splits the data, whose groups bounds on that
+// pass's centres leave open: `steps` gives each one's distance from the split's half-way
+// point in steps of the last bit. They are placed again at the split that their own
+// presence gives, until it stays put.
+std::vector<double> withValuesAtTheSplit(std::vector<double> data, int passes, const std::vector<int>& steps) {
+    const std::size_t first = data.size() / 3;
+    for (std::size_t i = 0; i < steps.size(); ++i) data.insert(data.begin() + first + i * 997, 0.5);
+    for (int round = 0; round < 4; ++round) {
+        const BimixResult start = referenceFit(data, passes - 2);
+        const double halfWay = start.centroid1 / 2 + start.centroid2 / 2;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            double x = halfWay;
+            for (int step = 0; step < std::abs(steps[i]); ++step) x = std::nextafter(x, steps[i] < 0 ? 0.0 : 2.0);
+            data[first + i * 997] = x;
+        }
+    }
+    return data;
+}
+
+// The open groups at the pass before the last are settled in the same reading as the last
+// pass, with one last pass for each way they may fall: each way must be the one chosen
+// when it holds, whether the open values join the lower group, the upper one or both.
+TEST(BimixTest, MatchesPlainPassesWithValuesAtTheSplitBeforeTheLastPass) {
+    std::mt19937_64 rng(31);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    const std::vector<std::vector<int>> placements = {{0}, {-1}, {1}, {-40}, {40}, {0, 0}, {-3, 3}, {-2, 0, 2},
+                                                      {-5, -1, 1, 5}};
+    for (const int passes : {4, 10}) {
+        for (const auto& steps : placements) {
+            const auto data = withValuesAtTheSplit(drawn(60000, [&] { return value(rng); }), passes, steps);
+            const BimixResult expected = referenceFit(data, passes);
+            const BimixResult actual = Bimix(passes).fit(data);
+            EXPECT_TRUE(same(expected.centroid1, actual.centroid1) && same(expected.centroid2, actual.centroid2))
+                << passes << " passes, " << steps.size() << " values, the first " << steps[0] << " steps off";
+        }
+    }
+}
+
+}  // namespace

@@ -89,6 +89,27 @@ TEST(GroupPassTest, MatchesGroupsSummedInAppendOrder) {
     }
 }
 
+// Long runs where one group takes nearly every value, or every value, then the other: the
+// pass adds each group's values in step with the other's, a block behind the reading, and
+// what the larger group leaves over at each block's end. Lengths around whole blocks, with
+// values whose sum depends on the order of adding.
+TEST(GroupPassTest, GroupsOfVeryDifferentSizesKeepTheirOrderAcrossBlocks) {
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (const std::size_t size : {511u, 512u, 513u, 1027u, 2561u, 9000u}) {
+        for (const double lowerShare : {0.0, 0.03, 0.4, 0.97, 1.0}) {
+            std::vector<double> data(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                // Lower in the first half of the data at the share given, upper alike in the second.
+                const double share = i < size / 2 ? lowerShare : 1.0 - lowerShare;
+                const double magnitude = std::ldexp(1.0 + unit(rng), static_cast<int>(rng() % 40));
+                data[i] = unit(rng) < share ? -magnitude : magnitude;
+            }
+            expectSameTotals(data, -1.0, 1.0);
+        }
+    }
+}
+
 // Bounds around two centres: every value that a pass from the bounds settles must go where
 // every pair of centres inside them sends it, so the settled totals equal a plain pass from
 // any such pair, bit for bit. Data lie on a fine grid around the centres and their
