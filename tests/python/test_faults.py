@@ -34,6 +34,13 @@ def log_file(directory):
     return Path(directory) / ".ostrel" / "logs" / "tessik.log"
 
 
+def logged_lines(directory):
+    """Every line of the log, the rotated files' first (oldest first)."""
+    current = log_file(directory)
+    rotated = sorted(current.parent.glob("tessik.*.log"), key=lambda path: -int(path.suffixes[0][1:]))
+    return [line for path in [*rotated, current] for line in path.read_text().splitlines()]
+
+
 def program(*parts):
     """One program text from parts written at any indentation."""
     return "".join(textwrap.dedent(part) for part in parts)
@@ -203,7 +210,8 @@ def test_exit_while_another_thread_logs_stops_the_motors_last(child, tmp_path, e
         cwd=tmp_path,
     )
     assert result.returncode == code, result.stderr
-    lines = log_file(tmp_path).read_text().splitlines()
+    # A thread that logs flat out can fill the file past its size, so it may have rotated.
+    lines = logged_lines(tmp_path)
     assert len(lines) > 10
     assert all(LINE.fullmatch(line) for line in lines), [line for line in lines if not LINE.fullmatch(line)][:3]
     assert lines[-1].endswith(STOPPED)

@@ -440,6 +440,50 @@ def test_a_warm_child_shows_what_a_fresh_run_shows(tmp_path):
     assert (tmp_path / "warm.txt").read_text() == fresh.stdout + fresh.stderr == "said\n"
 
 
+# For every thread of the run, the CPUs it may run on, in JSON.
+THREADS_CPUS = 'json.dumps([sorted(os.sched_getaffinity(int(thread))) for thread in os.listdir("/proc/self/task")])'
+
+
+def test_a_warm_childs_threads_keep_to_one_cpu_and_its_motors_stop_on_sigterm(tmp_path):
+    (tmp_path / "stopped.py").write_text(
+        "import json, os, signal, time\nimport devio\n"
+        "motors = [devio.Motor(port) for port in range(2)]\nfor motor in motors:\n    motor.set_speed(60)\n"
+        f"print({THREADS_CPUS}, flush=True)\nsignal.raise_signal(signal.SIGTERM)\ntime.sleep(30)\n")
+    parent = WarmParent(dict(os.environ))
+    try:
+        parent.start(["run", "stopped.py", "--seconds", "60", "--quiet"], cwd=str(tmp_path),
+                     output=str(tmp_path / "out.txt"), time_limit=60)
+        assert parent.wait() == -signal.SIGTERM, (tmp_path / "out.txt").read_text()
+    finally:
+        parent.close()
+    threads = json.loads((tmp_path / "out.txt").read_text().splitlines()[0])
+    assert len(threads) >= 3  # devio's watchdog and log flusher started again in the child
+    cpu = threads[0]
+    assert all(cpus == cpu for cpus in threads) and len(cpu) == 1 and set(cpu) <= os.sched_getaffinity(0)
+    log = (tmp_path / ".ostrel" / "logs" / "tessik.log").read_text()
+    assert log.count("Mock Motor disableAll executed") == 1
+
+
+@pytest.mark.parametrize("allowed", ["one CPU", "every CPU"])
+def test_each_run_keeps_to_one_of_the_cpus_the_sweep_may_use(tmp_path, allowed):
+    # More workers than CPUs when the sweep may use one only.
+    told = tmp_path / "told"
+    told.mkdir()
+    program = tmp_path / "where.py"
+    program.write_text(f"import json, os\nopen(os.path.join({str(told)!r}, str(os.getpid())), 'w').write({THREADS_CPUS})\n")
+    cpus = sorted(os.sched_getaffinity(0))
+    cpus = cpus[-1:] if allowed == "one CPU" else cpus
+    sweep = (f"import os\nfrom devio import sim\nos.sched_setaffinity(0, {cpus})\n"
+             f"result = sim.sweep({str(program)!r}, seeds=6, workers=3, seconds=1, progress=False)\n"
+             "assert result.successes == 6, [run.error for run in result.failures]\n")
+    done = subprocess.run([sys.executable, "-c", sweep], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    runs = [json.loads(path.read_text()) for path in told.iterdir()]
+    assert len(runs) == 6
+    for threads in runs:
+        assert len({tuple(cpus_) for cpus_ in threads}) == 1 and len(threads[0]) == 1 and threads[0][0] in cpus
+
+
 @pytest.mark.parametrize("end", ["closed", "killed"])
 def test_the_child_forked_ahead_ends_with_its_parent(tmp_path, end):
     (tmp_path / "quick.py").write_text("pass\n")

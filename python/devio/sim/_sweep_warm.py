@@ -12,7 +12,8 @@ lines over the parent's standard input and output: a request {"argv", "cwd", "ou
 "time_limit"} is answered by {"pid"} once a child has it and {"exit"} when it has ended:
 its exit status (a negative signal number for a signal), or null when it outlived the
 time limit and was killed. The parent forks each child ahead, while the run before it
-is under way, and the child waits for its request. A child gets fresh random state
+is under way, and the child waits for its request; once it has it, the child and its
+threads keep to one CPU for the run. A child gets fresh random state
 (Python's random module reseeds itself in a forked child); its hash seed is its
 parent's, drawn at random when the parent started, as a fresh process draws its own.
 """
@@ -217,12 +218,28 @@ class _WorkerGone(Exception):
     """The sweep's end of this parent went away during a run."""
 
 
+def _keep_to_this_cpu() -> None:
+    """Keeps this child and its threads (devio's, started again at the fork, and any it
+    starts later) on the CPU it runs on now, for its one run. A process whose threads all
+    run on one CPU changes its page tables (its copies on write, its exit) without asking
+    other CPUs to flush their TLBs, which is dear on a virtual machine; a run has little
+    use for a second CPU. The CPU is the one the kernel woke the child on to take its run:
+    the workers' runs spread as the kernel spreads them, and each run is placed afresh, so
+    a CPU that other work keeps busy holds back that one run only."""
+    with open("/proc/thread-self/stat", "rb") as stat:
+        cpu = {int(stat.read().rsplit(b")", 1)[1].split()[36])}  # its "processor" field
+    for thread in os.listdir("/proc/self/task"):
+        try:
+            os.sched_setaffinity(int(thread), cpu)
+        except OSError:  # a thread that has just ended, or a CPU this process may no longer use
+            pass
+
+
 def _child(channel, command_line, close: list[int]) -> None:
     """Waits for its request, runs its command as `python -m devio.sim` would in a fresh
     process, then ends as the interpreter does (waiting for the program's threads, then
     the exit handlers) but without taking apart what the parent loaded. Never returns."""
     import atexit
-    import traceback
 
     status = 1
     try:
@@ -233,6 +250,7 @@ def _child(channel, command_line, close: list[int]) -> None:
         if not request:  # the parent ended before it had a run for this child
             os._exit(0)
         request = json.loads(request)
+        _keep_to_this_cpu()
         os.chdir(request["cwd"])
         output = os.open(request["output"], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
         os.dup2(output, 1)
@@ -245,6 +263,10 @@ def _child(channel, command_line, close: list[int]) -> None:
     except SystemExit as exit_:
         status = exit_.code
     except BaseException:
+        # Only here: the parent has not loaded it, and its import costs a child about as
+        # much CPU as a short run does.
+        import traceback
+
         traceback.print_exc()
     try:
         threading._shutdown()  # the program's non-daemon threads, as the interpreter's exit waits for them

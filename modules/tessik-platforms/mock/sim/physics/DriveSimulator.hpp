@@ -119,6 +119,8 @@ private:
     ContactMotion contactMotion;           // steps that come near a wall or an object
     ObjectBodies objectBodies;             // the objects in contactMotion's world
     ObjectOutlines outlines;               // the objects as walls, for contacts and sensors
+    std::vector<float> objectReaches;      // by object, cm: the farthest its outline lies from its centre
+    bool obstaclesMove = false;            // whether a moving obstacle has a speed
     std::vector<ContactStart> contactStarts;  // scratch for a step's starts of contact
 
     // One draw of the noise on a reading of the sensor `mount` (reading counts).

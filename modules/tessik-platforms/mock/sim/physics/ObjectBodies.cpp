@@ -44,11 +44,18 @@ void ObjectBodies::use(const std::vector<WorldObject>& described, std::vector<Ob
     objects = &described;
     states = &now;
     clock = time;
+    for (const std::size_t index : stirredObjects) {
+        isStirred[index] = 0;
+    }
+    stirredObjects.clear();
 }
 
 void ObjectBodies::built(RigidWorld& world) {
     bodies.clear();
     radii.clear();
+    movers.clear();
+    stirredObjects.clear();
+    isStirred.assign(objects == nullptr ? 0 : objects->size(), 0);
     if (objects == nullptr || objects->empty()) {
         return;
     }
@@ -72,7 +79,9 @@ void ObjectBodies::built(RigidWorld& world) {
                          objectTag(i));
         }
         radii.push_back(meanRadius(object));
-        if (!object.moving()) {
+        if (object.moving()) {
+            movers.push_back(i);
+        } else {
             // Swept against the robot and one another: a box pushed into another would
             // otherwise end a step tenths of a centimetre inside it.
             world.setSweptAgainstMoving(body, true);
@@ -84,9 +93,6 @@ void ObjectBodies::built(RigidWorld& world) {
 }
 
 void ObjectBodies::shareFriction(RigidWorld& world, std::size_t index) const {
-    if (!world.awake(bodies[index])) {
-        return;
-    }
     const WorldObject& object = (*objects)[index];
     const float force = object.friction * object.mass * kGravity;
     const float reach = radii[index];
@@ -108,20 +114,36 @@ bool ObjectBodies::touchesObject(const RigidWorld& world, std::size_t index) {
     });
 }
 
+void ObjectBodies::stir(std::size_t index) {
+    if (isStirred[index] == 0) {
+        isStirred[index] = 1;
+        stirredObjects.push_back(index);
+    }
+}
+
+void ObjectBodies::findAwake(const RigidWorld& world) {
+    world.awakeAmong(bodies, awake);
+    for (const std::size_t index : awake) {
+        stir(index);
+    }
+}
+
 void ObjectBodies::substep(RigidWorld& world, float seconds) {
     clock += static_cast<double>(seconds);
+    // A sleeping object touches nothing that moves, and its floor friction holds as it
+    // was; a moving obstacle is checked from the objects it presses on.
+    findAwake(world);
     bool stack = false;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        const WorldObject& object = (*objects)[i];
-        // A sleeping object touches nothing that moves; a moving obstacle is checked from
-        // the objects it presses on.
-        if (!object.moving()) {
-            stack = stack || (world.awake(bodies[i]) && touchesObject(world, i));
+    for (const std::size_t i : awake) {
+        if (!(*objects)[i].moving()) {
+            stack = stack || touchesObject(world, i);
             shareFriction(world, i);
-            continue;
         }
+    }
+    for (const std::size_t i : movers) {
+        stir(i);
         // The velocity that brings it onto its route at the end of the internal step.
-        const SimPose next = scriptedPose(object, clock);
+        const SimPose next = scriptedPose((*objects)[i], clock);
         const BodyPose at = world.pose(bodies[i]);
         world.setVelocity(bodies[i], {(next.x - at.x) / seconds, (next.y - at.y) / seconds, 0.0f});
     }
@@ -132,13 +154,14 @@ void ObjectBodies::substep(RigidWorld& world, float seconds) {
 }
 
 void ObjectBodies::read(const RigidWorld& world) {
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
+    findAwake(world);  // woken by the last internal step
+    for (const std::size_t i : stirredObjects) {
         ObjectState& state = (*states)[i];
         const BodyPose at = world.pose(bodies[i]);
         const float heading = wrapAngle(at.angle);
         if (state.resting && at.x == state.pose.x && at.y == state.pose.y && heading == state.pose.heading &&
             !world.awake(bodies[i])) {
-            continue;  // asleep where it was: most objects, most steps
+            continue;  // asleep again where it was
         }
         const BodyVelocity velocity = world.velocity(bodies[i]);
         state.pose = {at.x, at.y, heading};

@@ -50,19 +50,33 @@ public:
 
     // The states after a move: poses, velocities, whether each rests, tracks.
     void read(const RigidWorld& world);
+    // The objects the last move may have changed, in no order: those awake at some internal
+    // step of it, and the moving obstacles. read() wrote only these; every other object
+    // slept through the move where it was, and its state is as before.
+    const std::vector<std::size_t>& stirred() const { return stirredObjects; }
 
 private:
-    // The floor friction of free object `index`, shared between sliding and turning.
+    // The floor friction of free object `index`, awake, shared between sliding and turning.
     void shareFriction(RigidWorld& world, std::size_t index) const;
     // Whether object `index` touches another object now.
     bool touchesObject(const RigidWorld& world, std::size_t index);
+    // Finds the objects awake now (into `awake`), and counts them among the stirred.
+    void findAwake(const RigidWorld& world);
+    void stir(std::size_t index);
 
     const std::vector<WorldObject>* objects = nullptr;
     std::vector<ObjectState>* states = nullptr;
     double clock = 0.0;  // simulated s, the movers' time
     std::vector<BodyId> bodies;  // by object
     std::vector<float> radii;    // meanRadius of each object, worked out once
+    std::vector<std::size_t> movers;  // the moving obstacles
     bool stacked = false;        // whether the engine takes a stack's solver passes
+    // A sleeping body stays where it is until the engine wakes it, and one it wakes stays
+    // awake to the end of that internal step, so the objects awake at the start of some
+    // internal step of a move, or at its end, are all the move can have changed.
+    std::vector<std::size_t> stirredObjects;
+    std::vector<char> isStirred;     // by object
+    std::vector<std::size_t> awake;  // scratch
     std::vector<Touch> scratch;
 };
 

@@ -23,8 +23,12 @@ float objectReach(const WorldObject& object) {
 void DriveSimulator::resetObjects() {
     state.objects.clear();
     state.objects.reserve(config.world.objects.size());
+    objectReaches.clear();
+    obstaclesMove = false;
     for (const WorldObject& object : config.world.objects) {
         state.objects.emplace_back(object.start);
+        objectReaches.push_back(objectReach(object));
+        obstaclesMove = obstaclesMove || (object.moving() && object.speed > 0.0f);
     }
     outlines.reset(config.world.objects, state.objects);
 }
@@ -33,16 +37,18 @@ bool DriveSimulator::objectsInPlay(const SimPose& from, const SimPose& to) const
     if (state.objects.empty()) {
         return false;
     }
+    if (obstaclesMove) {
+        return true;
+    }
     const Bounds way = Bounds{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
                               std::max(from.y, to.y)}
                            .grown(footprintReach(config) + kClearance + kContactTolerance);
     for (std::size_t i = 0; i < state.objects.size(); ++i) {
-        const WorldObject& object = config.world.objects[i];
         const ObjectState& now = state.objects[i];
-        if ((object.moving() && object.speed > 0.0f) || !now.resting) {
+        if (!now.resting) {
             return true;
         }
-        const float reach = objectReach(object);
+        const float reach = objectReaches[i];
         if (way.meets({now.pose.x - reach, now.pose.y - reach, now.pose.x + reach, now.pose.y + reach})) {
             return true;
         }

@@ -15,14 +15,11 @@ bool samePose(const SimPose& a, const SimPose& b) { return a.x == b.x && a.y == 
 
 }  // namespace
 
-void ObjectOutlines::outline(Index& index, bool want, const std::vector<WorldObject>& objects,
-                             const std::vector<ObjectState>& states) {
+void ObjectOutlines::outline(Index& index, const std::vector<std::size_t>& which,
+                             const std::vector<WorldObject>& objects, const std::vector<ObjectState>& states) {
     SimWorld outlines;
     index.objectOfWall.clear();
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        if ((inResting[i] != 0) != want) {
-            continue;
-        }
+    for (const std::size_t i : which) {
         outlinedAt[i] = states[i].pose;
         const std::size_t added = appendOutline(objects[i], states[i].pose, outlines.shapes);
         index.objectOfWall.insert(index.objectOfWall.end(), added, static_cast<int>(i));
@@ -30,19 +27,31 @@ void ObjectOutlines::outline(Index& index, bool want, const std::vector<WorldObj
     index.walls = WallGeometry(outlines);
 }
 
+void ObjectOutlines::outlineAll(const std::vector<WorldObject>& objects, const std::vector<ObjectState>& states) {
+    restingObjects.clear();
+    movingObjects.clear();
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        inResting[i] = states[i].resting ? 1 : 0;
+        (states[i].resting ? restingObjects : movingObjects).push_back(i);
+    }
+    outline(resting, restingObjects, objects, states);
+    outline(moving, movingObjects, objects, states);
+}
+
 void ObjectOutlines::reset(const std::vector<WorldObject>& objects, const std::vector<ObjectState>& states) {
     inResting.assign(states.size(), 1);
     outlinedAt.assign(states.size(), SimPose{});
-    outline(resting, true, objects, states);
-    outline(moving, false, objects, states);
+    outlineAll(objects, states);
 }
 
-void ObjectOutlines::refresh(const std::vector<WorldObject>& objects, const std::vector<ObjectState>& states) {
+void ObjectOutlines::refresh(const std::vector<WorldObject>& objects, const std::vector<ObjectState>& states,
+                             const std::vector<std::size_t>& changed) {
     // The resting index is made again when one of its objects moved or another came to
-    // rest; most steps move at most the few objects in play.
+    // rest; most steps move at most the few objects in play. An object not in `changed`
+    // is where it was outlined, and rests only if the resting index has it.
     bool restingChanged = false;
     bool movingChanged = false;
-    for (std::size_t i = 0; i < states.size(); ++i) {
+    for (const std::size_t i : changed) {
         const bool moved = !samePose(outlinedAt[i], states[i].pose);
         if (inResting[i] != 0) {
             restingChanged = restingChanged || moved;
@@ -52,13 +61,9 @@ void ObjectOutlines::refresh(const std::vector<WorldObject>& objects, const std:
         }
     }
     if (restingChanged) {
-        for (std::size_t i = 0; i < states.size(); ++i) {
-            inResting[i] = states[i].resting ? 1 : 0;
-        }
-        outline(resting, true, objects, states);
-        outline(moving, false, objects, states);
+        outlineAll(objects, states);
     } else if (movingChanged) {
-        outline(moving, false, objects, states);
+        outline(moving, movingObjects, objects, states);
     }
 }
 

@@ -8,6 +8,7 @@
 // every step that moved them. Queries look in both; what they answer is what one index
 // of every outline would.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +27,10 @@ class ObjectOutlines {
 public:
     // Outlines the objects where `states` has them, whatever was outlined before.
     void reset(const std::vector<WorldObject>& objects, const std::vector<ObjectState>& states);
-    // Follows the objects after a step moved some of them.
-    void refresh(const std::vector<WorldObject>& objects, const std::vector<ObjectState>& states);
+    // Follows the objects after a step moved some of them: those in `changed` (in any
+    // order), the others' states being as at the last call.
+    void refresh(const std::vector<WorldObject>& objects, const std::vector<ObjectState>& states,
+                 const std::vector<std::size_t>& changed);
 
     bool empty() const { return resting.walls.empty() && moving.walls.empty(); }
 
@@ -47,13 +50,18 @@ private:
         WallGeometry walls;
         std::vector<int> objectOfWall;  // the object of each wall
     };
-    // Outlines into `index` the objects `in` marks (as `want`), where `states` has them.
-    void outline(Index& index, bool want, const std::vector<WorldObject>& objects,
+    // Outlines into `index` the objects `which`, ascending, where `states` has them.
+    void outline(Index& index, const std::vector<std::size_t>& which, const std::vector<WorldObject>& objects,
                  const std::vector<ObjectState>& states);
+    // Sorts the objects between the indexes as `states` has them resting or not, and
+    // outlines both.
+    void outlineAll(const std::vector<WorldObject>& objects, const std::vector<ObjectState>& states);
 
     Index resting;
     Index moving;
     std::vector<char> inResting;   // by object: whether `resting` outlines it
+    std::vector<std::size_t> restingObjects;  // those `resting` outlines, ascending
+    std::vector<std::size_t> movingObjects;   // the others, ascending
     std::vector<SimPose> outlinedAt;  // by object: the pose its outline was made at
     std::vector<WallContact> found;   // scratch
 };

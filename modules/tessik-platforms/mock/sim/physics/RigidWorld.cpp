@@ -44,6 +44,9 @@ struct RigidWorld::Engine {
     Engine() : world(b2Vec2(0.0f, 0.0f)) {
         world.SetAllowSleeping(false);  // a robot at rest against a wall wakes at the next command anyway
         world.SetContactListener(&friction);
+        // Nothing applies a force (drives and floor friction are joints), so the engine
+        // need not clear every body's after each step.
+        world.SetAutoClearForces(false);
     }
 
     b2Body* body(BodyId id) const { return id < bodies.size() ? bodies[id] : nullptr; }
@@ -263,6 +266,16 @@ void RigidWorld::setSolverPasses(int velocity, int position) {
 bool RigidWorld::awake(BodyId body) const {
     const b2Body* target = engine->body(body);
     return target != nullptr && target->IsAwake();
+}
+
+void RigidWorld::awakeAmong(const std::vector<BodyId>& among, std::vector<std::size_t>& awake) const {
+    awake.clear();
+    for (std::size_t i = 0; i < among.size(); ++i) {
+        const b2Body* target = engine->body(among[i]);
+        if (target != nullptr && target->IsAwake()) {
+            awake.push_back(i);
+        }
+    }
 }
 
 void RigidWorld::setDrive(BodyId body, const BodyVelocity& target, float force, float torque,

@@ -16,6 +16,7 @@
 // Runs repeat bit for bit: the same calls in the same order give the same results.
 // Not thread-safe.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -119,6 +120,9 @@ public:
     // something touches them (off at first).
     void allowSleeping(bool allow);
     bool awake(BodyId body) const;
+    // The positions in `bodies` of those awake, ascending, into `awake` (cleared first):
+    // awake() of each in one pass, for the many bodies most of which sleep.
+    void awakeAmong(const std::vector<BodyId>& bodies, std::vector<std::size_t>& awake) const;
     // Passes of the engine's contact solver in a step: more settle a stack of bodies
     // (the robot pushing objects into one another) with less overlap, at more cost.
     void setSolverPasses(int velocity, int position);

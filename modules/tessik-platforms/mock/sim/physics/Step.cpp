@@ -81,7 +81,7 @@ void DriveSimulator::step(float dt) {
         }
         if (!config.world.objects.empty()) {
             objectBodies.read(contactMotion.world());
-            outlines.refresh(config.world.objects, state.objects);
+            outlines.refresh(config.world.objects, state.objects, objectBodies.stirred());
         }
     }
     state.time += static_cast<double>(dt);

@@ -1,6 +1,7 @@
 // Objects of the world: a moving obstacle's scripted route, the track an object leaves,
-// the floor friction that stops a sliding object where momentum says, and no body
-// ending a step inside another when the robot runs objects into each other and walls.
+// the floor friction that stops a sliding object where momentum says, objects read
+// when a move wakes them, and no body ending a step inside another when the robot runs
+// objects into each other and walls.
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,58 @@ TEST(FloorFrictionTest, ASlidingBoxStopsWhereMomentumAndFrictionSay) {
         EXPECT_EQ(states[0].pose.y, 0.0f);
         EXPECT_TRUE(states[0].resting);
     }
+}
+
+// A move reads the objects it wakes, and only those: a body driven into a box that sleeps
+// against another pushes both, each woken in the internal step that reaches it, which is
+// the last of its move (one a move); after every move each object's state is where its
+// body is, and the box that sleeps through it all is never read.
+TEST(ObjectSleepTest, AMoveReadsTheObjectsItWakes) {
+    RigidWorld world;
+    ObjectBodies bodies;
+    const std::vector<WorldObject> objects{{.start = {20.0f, 0.0f, 0.0f}, .length = 6.0f, .width = 6.0f},
+                                           {.start = {26.0f, 2.0f, 0.0f}, .length = 6.0f, .width = 6.0f},
+                                           {.start = {100.0f, 0.0f, 0.0f}, .length = 6.0f, .width = 6.0f}};
+    std::vector<ObjectState> states;
+    for (const WorldObject& object : objects) {
+        states.emplace_back(object.start);
+    }
+    bodies.use(objects, states, 0.0);
+    bodies.built(world);
+    const BodyId pusher = world.addBody(BodyKind::Dynamic, {0.0f, 0.0f, 0.0f});
+    world.addBox(pusher, 0.0f, 0.0f, 0.0f, 3.0f, 3.0f, Edge::Exact, Material{});
+    double time = 0.0;
+    auto move = [&](float speed) {
+        bodies.use(objects, states, time);
+        world.setVelocity(pusher, {speed, 0.0f, 0.0f});
+        bodies.substep(world, kInternalStep);
+        world.step(kInternalStep);
+        bodies.read(world);
+        time += kInternalStep;
+    };
+    for (int i = 0; i < 100; ++i) {
+        move(0.0f);
+    }
+    for (BodyId body = 0; body < objects.size(); ++body) {
+        ASSERT_FALSE(world.awake(body));
+    }
+    for (int i = 0; i < 150; ++i) {
+        move(40.0f);
+        for (BodyId body = 0; body < objects.size(); ++body) {
+            const BodyPose at = world.pose(body);
+            const BodyVelocity velocity = world.velocity(body);
+            EXPECT_EQ(states[body].pose.x, at.x) << "move " << i << ", object " << body;
+            EXPECT_EQ(states[body].pose.y, at.y) << "move " << i << ", object " << body;
+            EXPECT_EQ(states[body].pose.heading, wrapAngle(at.angle)) << "move " << i << ", object " << body;
+            EXPECT_EQ(states[body].velocityX, velocity.x) << "move " << i << ", object " << body;
+            EXPECT_EQ(states[body].resting, !world.awake(body) || (velocity.x == 0.0f && velocity.y == 0.0f &&
+                                                                   velocity.angular == 0.0f));
+        }
+        const std::vector<std::size_t>& read = bodies.stirred();
+        EXPECT_EQ(std::count(read.begin(), read.end(), 2u), 0) << "move " << i;
+    }
+    EXPECT_GT(states[1].pose.x, 30.0f);  // pushed on by the first
+    EXPECT_EQ(states[2].track.poses().size(), 1u);
 }
 
 struct PushCase {
