@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/physics/DriveConfig.hpp"
@@ -88,18 +89,43 @@ inline DriveConfig brushingRobot() {
     return robot;
 }
 
+inline double median(std::vector<double> times) {
+    const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
+template <class Work>
+double secondsOf(Work&& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
 // Median wall-clock seconds of `repeats` runs of `work`, after one run to warm up.
 template <class Work>
 double medianSeconds(int repeats, Work&& work) {
     work();
     std::vector<double> times;
     for (int i = 0; i < repeats; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        times.push_back(secondsOf(work));
     }
-    std::nth_element(times.begin(), times.begin() + repeats / 2, times.end());
-    return times[static_cast<std::size_t>(repeats / 2)];
+    return median(std::move(times));
+}
+
+// The same for two pieces of work timed in alternate rounds, so that a ratio of the two
+// sees one machine state (a shared machine's load moves between rounds, not within one).
+template <class WorkA, class WorkB>
+std::pair<double, double> alternateMedianSeconds(int repeats, WorkA&& a, WorkB&& b) {
+    a();
+    b();
+    std::vector<double> timesA;
+    std::vector<double> timesB;
+    for (int i = 0; i < repeats; ++i) {
+        timesA.push_back(secondsOf(a));
+        timesB.push_back(secondsOf(b));
+    }
+    return {median(std::move(timesA)), median(std::move(timesB))};
 }
 
 struct Row {

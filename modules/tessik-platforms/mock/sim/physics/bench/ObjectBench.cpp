@@ -1,7 +1,8 @@
 // What objects cost the simulator: a robot pushing a box the whole time (along a
 // 240 x 120 cm arena, then against a row of 10 thick walls) among 20 objects, the other
 // 19 at rest, as simulated seconds per wall-clock second at a 50 Hz loop; and one step of
-// the same among 200 objects against among 20, to show what objects at rest cost.
+// the same among 200 objects against among 20, in alternate rounds, to show what objects
+// at rest cost.
 // Prints its rows as a JSON list; `--quick` runs fewer steps.
 
 #include <cstring>
@@ -45,26 +46,29 @@ DriveSimulator pushing(int resting) {
     return sim;
 }
 
-double stepNanoseconds(int resting, int steps) {
-    DriveSimulator sim = pushing(resting);
-    const double seconds = medianSeconds(5, [&] {
-        for (int i = 0; i < steps; ++i) {
-            sim.step(kStep);
-        }
-        gSink = static_cast<unsigned>(sim.state.objects.front().pose.x);
-    });
-    return seconds / steps * 1e9;
+// Nanoseconds a step among 20 objects and among 200, in alternate rounds of `steps`.
+std::pair<double, double> stepNanoseconds(int rounds, int steps) {
+    DriveSimulator twenty = pushing(19);
+    DriveSimulator twoHundred = pushing(199);
+    const auto batch = [steps](DriveSimulator& sim) {
+        return [&sim, steps] {
+            for (int i = 0; i < steps; ++i) {
+                sim.step(kStep);
+            }
+            gSink = static_cast<unsigned>(sim.state.objects.front().pose.x);
+        };
+    };
+    const auto [a, b] = alternateMedianSeconds(rounds, batch(twenty), batch(twoHundred));
+    return {a / steps * 1e9, b / steps * 1e9};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int steps = quick ? 500 : 5000;
     std::vector<Row> rows;
     const std::string twenty = "one step pushing a box, 10 walls, 20 objects";
-    const double withTwenty = stepNanoseconds(19, steps);
-    const double withTwoHundred = stepNanoseconds(199, steps);
+    const auto [withTwenty, withTwoHundred] = quick ? stepNanoseconds(5, 100) : stepNanoseconds(25, 1000);
     rows.push_back({"simulated s per wall s pushing a box, 10 walls, 20 objects", kStep / (withTwenty * 1e-9),
                     "sim s/s", 0, ""});
     rows.push_back({twenty, withTwenty, "ns/step", 0, ""});
