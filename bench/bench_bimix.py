@@ -2,7 +2,7 @@
 the same ten passes and scikit-learn's Lloyd KMeans(2) on the same array; against numpy's
 sort-plus-running-sums also at ten million values, on uniform and two-bell data; and the
 peak memory that a fit adds. Only Bimix keeps the sums of the plain passes in data
-order; the rows say which keep them. Warm; the median of the runs."""
+order; the rows say which keep them. Warm; the median of the runs, timed in alternate rounds."""
 
 import random
 import statistics
@@ -17,14 +17,18 @@ import bimix
 PASSES = 10
 
 
-def median_ms(fn, repeats):
-    fn()  # warm
-    times = []
+def alternate_median_ms(fns, repeats):
+    """Medians of several functions timed in alternate rounds, so that their ratios see
+    one machine state (a shared machine's load moves between rounds, not within one)."""
+    for fn in fns:
+        fn()  # warm
+    times = [[] for _ in fns]
     for _ in range(repeats):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times) * 1e3
+        for fn, kept in zip(fns, times):
+            start = time.perf_counter()
+            fn()
+            kept.append(time.perf_counter() - start)
+    return [statistics.median(kept) * 1e3 for kept in times]
 
 
 def ordered(c1, c2):
@@ -106,8 +110,7 @@ def against_sorting(quick):
             else:
                 x = np.where(rng.random(size) < 0.4, rng.normal(0.0, 1.0, size), rng.normal(5.0, 2.0, size))
             model = bimix.Bimix(PASSES)
-            fit = median_ms(lambda: model.fit(x), 3 if quick else 7)
-            sort = median_ms(lambda: numpy_sorted(x), 3 if quick else 7)
+            fit, sort = alternate_median_ms([lambda: model.fit(x), lambda: numpy_sorted(x)], 3 if quick else 9)
             ours = f"Bimix.fit on a numpy array ({size} values, {kind}, {PASSES} passes)"
             rows.append({"benchmark": "bimix", "case": ours, "value": fit, "unit": "ms"})
             rows.append({"benchmark": "bimix", "case": f"numpy, sort once + running sums ({size} values, {kind})",
@@ -160,17 +163,17 @@ def run(quick):
         assert np.allclose(formulation(x), ours), formulation.__name__
 
     fit_case = "Bimix.fit, numpy array read in place (sums in data order)"
-    timings = {
-        fit_case: median_ms(lambda: model.fit(x), repeats),
-        "Bimix.fit, list (sums in data order)": median_ms(lambda: model.fit(values), repeats),
-        "numpy, sort once + running sums (sums in sorted order)": median_ms(lambda: numpy_sorted(x), repeats),
-        "numpy, split at the midpoint each pass (pairwise sums)": median_ms(lambda: numpy_midpoint(x), repeats),
+    work = {
+        fit_case: lambda: model.fit(x),
+        "Bimix.fit, list (sums in data order)": lambda: model.fit(values),
+        "numpy, sort once + running sums (sums in sorted order)": lambda: numpy_sorted(x),
+        "numpy, split at the midpoint each pass (pairwise sums)": lambda: numpy_midpoint(x),
     }
     fit = sklearn_fit()
     if fit is not None:
         assert np.allclose(fit(x), ours)
-        timings["scikit-learn Lloyd KMeans(2), 1 thread, min/max start, tol 0 (own sums)"] = median_ms(
-            lambda: fit(x), repeats)
+        work["scikit-learn Lloyd KMeans(2), 1 thread, min/max start, tol 0 (own sums)"] = lambda: fit(x)
+    timings = dict(zip(work, alternate_median_ms(list(work.values()), repeats)))
 
     rows = []
     for case, value in timings.items():
