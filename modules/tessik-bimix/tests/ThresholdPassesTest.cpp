@@ -22,7 +22,7 @@ TEST(ThresholdPassesTest, EachPassMatchesItsSplitSummedInDataOrder) {
     std::mt19937 rng(37);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (const std::size_t size : {0u, 3u, 513u, 1027u, 4099u}) {
-        for (const auto [spread, nearEvery] : {std::pair{0.0, 3u}, std::pair{1e-3, 3u}, std::pair{1e-3, 700u},
+        for (const auto& [spread, nearEvery] : {std::pair{0.0, 3u}, std::pair{1e-3, 3u}, std::pair{1e-3, 700u},
                                                std::pair{0.3, 3u}}) {
             std::vector<double> data(size);
             for (double& x : data) {
