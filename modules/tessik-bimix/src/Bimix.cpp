@@ -362,15 +362,15 @@ CentreBounds passes(std::span<const double> data, const details::DataSummary& su
             continue;
         }
         auto totals = approximate(start, done);
+        std::optional<CentreBounds> exactStart;
         if (totals.uncertain > 0 && done == count - 2 && window) {
             const LastTwoPasses fused = lastTwoPasses(data, *window, summary, previousStart, start, totals, interrupt);
             if (fused.last) return *fused.last;
-            if (fused.exactStart) {
-                start = *fused.exactStart;
-                totals = approximate(start, done);
-            } else if (!settle(totals.uncertain, totals.count1)) {
-                totals = approximate(start, done);
-            }
+            exactStart = fused.exactStart;
+        }
+        if (exactStart) {
+            start = *exactStart;
+            totals = approximate(start, done);
         } else if (!settle(totals.uncertain, totals.count1)) {
             totals = approximate(start, done);
         }
